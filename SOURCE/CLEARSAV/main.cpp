@@ -1,0 +1,151 @@
+// CLEARSAV: deletes the backup list that TIDYLIST keeps in every area named
+// by the configuration file. The backup path comes from the same rule that
+// TIDYLIST uses, so exactly the file TIDYLIST kept is the one that goes.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "area_path.h"
+#include "console.h"
+#include "dos_file.h"
+
+namespace clearsav {
+namespace {
+namespace text {
+
+// "\xFE" is the square bullet of code page 437.
+inline constexpr const char* kVersion = "1.10";
+inline constexpr const char* kCredit = "Backup List Cleaner For Bulletin Board Systems";
+inline constexpr const char* kContact = "Bug Reports And Questions: See The README That Came With This Program\n";
+
+inline constexpr const char* kCommandLineError = "* NOTE: Command Line ERROR!!  Program Halting!";
+inline constexpr const char* kUsage = "\xFE" " USAGE: CLEARSAV [Config File]";
+inline constexpr const char* kErrorOpening = "* NOTE: Error Opening %s!!  Program Halting!\n";
+inline constexpr const char* kErrorReading = "* NOTE: Error Reading Config File %s!!  Program Halting!\n";
+inline constexpr const char* kRemoving = "Removing %s\n";
+inline constexpr const char* kBackupKept = "* NOTE: %s Kept: SFFILES.BBS Is Missing!!\n";
+inline constexpr const char* kDirectoryTooLong =
+    "* NOTE: Area %s Skipped: Its Directory Is Longer Than 139 Characters!!\n";
+inline constexpr const char* kLineTooLong =
+    "* NOTE: Area %s... Skipped: Its Line Is Longer Than 148 Characters!!\n";
+inline constexpr const char* kAllDone = "\xFE" " All Done!  Thank You For Using TIDYLIST!!";
+
+}  // namespace text
+
+constexpr int kReadBound = 150;  // every line of the file, header lines included
+
+void Say(std::string_view message) { dos::ConsoleWrite(message); }
+void SayLine(std::string_view message) {
+  dos::ConsoleWrite(message);
+  dos::ConsoleWrite("\n");
+}
+
+// Replaces the one "%s" of a message; paths may hold any byte.
+std::string Fill(std::string_view format, std::string_view value) {
+  std::string out(format);
+  size_t at = out.find("%s");
+  if (at != std::string::npos) out.replace(at, 2, value);
+  return out;
+}
+
+// What a line shows on the console: the configuration line is a C string.
+std::string_view Shown(std::string_view line) {
+  size_t nul = line.find('\0');
+  if (nul != std::string_view::npos) line = line.substr(0, nul);
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  return line;
+}
+
+enum class Piece { Whole, Overlong, ReadError };
+
+// A read that fills the bound without a line feed may be the first piece of
+// an overlong line. If the file goes on, the rest is read and thrown away, so
+// that no piece of it is ever taken for an area line.
+Piece DropRestOfLine(dos::File& config, std::string_view first) {
+  if (first.size() != kReadBound - 1 || first.back() == '\n') return Piece::Whole;
+  char rest[kReadBound + 2];
+  long n = config.ReadLine(rest, kReadBound);
+  if (n < 0) return Piece::ReadError;
+  if (n == 0) return Piece::Whole;  // it was the last line of the file, exactly that long
+  while (rest[n - 1] != '\n') {
+    n = config.ReadLine(rest, kReadBound);
+    if (n < 0) return Piece::ReadError;
+    if (n == 0) break;
+  }
+  return Piece::Overlong;
+}
+
+void ClearArea(std::string_view areaLine) {
+  std::string directory;
+  if (!bbs::AreaDirectory(areaLine, directory)) {
+    Say(Fill(text::kDirectoryTooLong, Shown(areaLine)));
+    return;
+  }
+  const std::string listPath = bbs::AreaFilePath(directory, bbs::kListName);
+  const std::string backupPath = bbs::AreaFilePath(directory, bbs::kBackupName);
+  // The names spelt as TIDYLIST spells them on disk, next to a list in lower case.
+  const std::string list = dos::SpellLike(listPath, listPath);
+  const std::string backup = dos::SpellLike(backupPath, listPath);
+
+  // Without its list, the backup is the only copy of the area's list.
+  if (!dos::Exists(list) && dos::Exists(backup)) {
+    Say(Fill(text::kBackupKept, backupPath));
+    return;
+  }
+  Say(Fill(text::kRemoving, backupPath));
+  dos::Delete(backup);  // a missing backup or one that cannot go is no error
+}
+
+int RemoveBackups(int argc, char** argv) {
+  Say(std::string("CLEARSAV Version ") + text::kVersion + " -=- " + text::kCredit + "\n");
+  SayLine(text::kContact);
+
+  if (argc != 2) {
+    SayLine(text::kCommandLineError);
+    SayLine(text::kUsage);
+    return 1;
+  }
+
+  const std::string configPath = argv[1];  // as typed: not upper-cased
+  std::unique_ptr<dos::File> config = dos::OpenRead(configPath, dos::Share::DenyNone);
+  if (!config) {
+    Say(Fill(text::kErrorOpening, configPath));
+    return 1;
+  }
+
+  char line[152];
+  // A failed read is no end of the file: the areas behind it would be left
+  // with their backups, unnoticed.
+  auto readFailed = [&] {
+    Say(Fill(text::kErrorReading, configPath));
+    return 1;
+  };
+
+  for (int k = 0; k < 3; ++k)
+    if (config->ReadLine(line, kReadBound) < 0) return readFailed();
+
+  for (;;) {
+    long n = config->ReadLine(line, kReadBound);
+    if (n == 0) break;
+    if (n < 0) return readFailed();
+    const std::string areaLine(line, static_cast<size_t>(n));
+    switch (DropRestOfLine(*config, areaLine)) {
+      case Piece::ReadError:
+        return readFailed();
+      case Piece::Overlong:
+        Say(Fill(text::kLineTooLong, Shown(areaLine)));
+        break;
+      case Piece::Whole:
+        ClearArea(areaLine);
+        break;
+    }
+  }
+
+  SayLine(text::kAllDone);
+  return 0;
+}
+
+}  // namespace
+}  // namespace clearsav
+
+int main(int argc, char** argv) { dos::Exit(clearsav::RemoveBackups(argc, argv)); }

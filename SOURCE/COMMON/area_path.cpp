@@ -1,0 +1,23 @@
+#include "area_path.h"
+
+#include "dos_case.h"
+
+namespace bbs {
+
+bool AreaDirectory(std::string_view areaLine, std::string& directory) {
+  // The line is a C string in the original format: a NUL ends it.
+  size_t nul = areaLine.find('\0');
+  if (nul != std::string_view::npos) areaLine = areaLine.substr(0, nul);
+  if (!areaLine.empty() && areaLine.back() == '\n') areaLine.remove_suffix(1);
+  directory.assign(areaLine);
+  if (directory.empty() || directory.back() != '\\') directory.push_back('\\');
+  return directory.size() <= kMaxAreaDirectory;
+}
+
+std::string AreaFilePath(const std::string& directory, const char* name) {
+  std::string path = directory + name;
+  UpperCaseAZ(path);
+  return path;
+}
+
+}  // namespace bbs

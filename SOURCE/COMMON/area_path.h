@@ -1,0 +1,23 @@
+// The rule that turns an area line of the configuration file into the paths
+// of that area's files. TIDYLIST, CLEARSAV and LISTCHK all use this one rule.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace bbs {
+
+inline constexpr size_t kMaxAreaDirectory = 139;  // with its separator
+inline constexpr const char* kListName = "SFFILES.BBS";
+inline constexpr const char* kBackupName = "SFFILES.TDL";
+inline constexpr const char* kTempName = "00000001.TMP";
+
+// The area directory: the line without its line feed (and without anything
+// from a NUL byte on), ending in a backslash. False when it is longer than
+// kMaxAreaDirectory bytes.
+bool AreaDirectory(std::string_view areaLine, std::string& directory);
+
+// directory + name, upper-cased (a to z only).
+std::string AreaFilePath(const std::string& directory, const char* name);
+
+}  // namespace bbs

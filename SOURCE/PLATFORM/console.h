@@ -1,0 +1,14 @@
+// Standard output: the system's texts as code page 437 bytes, exactly as they stand.
+#pragma once
+
+#include <string_view>
+
+namespace dos {
+
+void ConsoleWrite(std::string_view text);  // buffered
+void ConsoleFlush();                        // before a step that takes time, and before exit
+
+// Ends the program: closes every open file with its pending output, flushes the console.
+[[noreturn]] void Exit(int status);
+
+}  // namespace dos

@@ -1,0 +1,150 @@
+#include "process_area.h"
+
+#include <string>
+
+#include "area_path.h"
+#include "load_list.h"
+#include "messages.h"
+#include "say.h"
+#include "sort.h"
+
+namespace tidylist {
+namespace {
+
+bool SameFile(const dos::FileInfo& a, const dos::FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && a.mtimeNs == b.mtimeNs;
+}
+
+}  // namespace
+
+void WriteLine(dos::File& out, const uint8_t* line, uint32_t length) {
+  out.Write(line, length);
+  if (length == 0 || line[length - 1] != '\n') {
+    static const uint8_t kLineFeed = '\n';
+    out.Write(&kLineFeed, 1);
+  }
+}
+
+void WriteEntries(const EntryTable& table, dos::File& out) {
+  for (const Entry& e : table.file) {
+    WriteLine(out, table.line(e), e.lineLength);
+    const LineSpan* c = table.continuations.data() + e.firstContinuation;
+    for (uint32_t k = 0; k < e.continuationCount; ++k)
+      WriteLine(out, table.text.data() + c[k].offset, c[k].length);
+  }
+}
+
+AreaResult ProcessArea(long areaNumber, std::string_view areaLine, const RunOptions& options, SortMode mode) {
+  std::string directory;
+  if (!bbs::AreaDirectory(areaLine, directory)) {
+    Say(Fill(text::kAreaTooLong, areaNumber));
+    return AreaResult::Halt;
+  }
+  // The paths as the system builds them (shown in messages), and the same
+  // names spelt as the list is spelt on disk (used for the operations).
+  const std::string listPath = bbs::AreaFilePath(directory, bbs::kListName);
+  const std::string backupPath = bbs::AreaFilePath(directory, bbs::kBackupName);
+  const std::string tempPath = bbs::AreaFilePath(directory, bbs::kTempName);
+  const std::string list = dos::SpellLike(listPath, listPath);
+  const std::string backup = dos::SpellLike(backupPath, listPath);
+  const std::string temp = dos::SpellLike(tempPath, listPath);
+
+  // Without a list the backup and the temporary file may be the only copies
+  // left by an interrupted run: they stay for the operator.
+  if (dos::Exists(list)) {
+    dos::Delete(backup);
+    dos::Delete(temp);
+  }
+
+  Say(Fill(Fill(text::kLoadingArea, areaNumber), listPath));
+  dos::ConsoleFlush();
+
+  dos::OpenError why = dos::OpenError::None;
+  std::unique_ptr<dos::File> in = dos::OpenRead(list, dos::Share::DenyWrite, &why);
+  if (!in) {
+    Say(Fill(why == dos::OpenError::Ambiguous ? text::kAmbiguous : text::kErrorOpening, listPath));
+    return AreaResult::Halt;
+  }
+  dos::FileInfo before;
+  const bool haveInfo = in->Info(before);
+
+  std::unique_ptr<dos::File> out = dos::CreateNew(temp, dos::Share::DenyReadWrite, &why);
+  if (!out) {
+    Say(Fill(text::kErrorOpeningTemp, tempPath));
+    SayLine(text::kProgramHalting);
+    return AreaResult::Halt;
+  }
+
+  // Stops before the old list is touched: the temporary file goes, the list stays.
+  auto abandon = [&](const char* message, const std::string& path) {
+    in.reset();
+    out.reset();
+    dos::Delete(temp);
+    Say(Fill(message, path));
+    return AreaResult::Halt;
+  };
+
+  if (haveInfo && !out->TakeOwnerAndMode(before)) return abandon(text::kErrorWritingTemp, tempPath);
+
+  EntryTable table;
+  switch (LoadList(in, *out, options.reformat, options.capitalize, table)) {
+    case LoadResult::Loaded:
+      break;
+    case LoadResult::ReadError:
+      FreeEntries(table);
+      Say("\n");
+      return abandon(text::kErrorReadingList, listPath);
+    case LoadResult::OutOfMemory:
+      FreeEntries(table);
+      Say(text::kOutOfMemory);
+      in.reset();
+      out.reset();
+      dos::Delete(temp);
+      return AreaResult::HaltWithAlarm;
+  }
+
+  if (options.sort) SortEntries(table, mode);
+  WriteEntries(table, *out);
+  FreeEntries(table);
+
+  // The new list goes in place only when it is complete and durable.
+  const bool synced = out->Sync();
+  const bool closed = out->Close();
+  out.reset();
+  if (!synced || !closed) return abandon(text::kErrorWritingTemp, tempPath);
+
+  // Sharing is advisory here: make sure no other program wrote the list meanwhile.
+  dos::FileInfo now;
+  if (haveInfo && (!dos::StatPath(list, now) || !SameFile(before, now)))
+    return abandon(text::kListChanged, listPath);
+
+  bool listDeleted = false;
+  if (options.backup) {
+    if (!dos::Rename(list, backup)) {
+      SayLine(text::kErrorCreatingBackup);
+      SayLine(text::kReversing);
+      dos::Delete(backup);
+      dos::Delete(temp);
+      return AreaResult::Halt;
+    }
+  } else {
+    listDeleted = dos::Delete(list);
+  }
+
+  if (!dos::Rename(temp, list)) {
+    SayLine(text::kErrorCreatingList);
+    if (!options.backup && listDeleted) {
+      // The temporary file is the only copy of this area's list now.
+      SayLine(Fill(text::kNewListKept, tempPath));
+      return AreaResult::Halt;
+    }
+    SayLine(text::kResetting);
+    if (options.backup) dos::Rename(backup, list);
+    dos::Delete(temp);
+    return AreaResult::Halt;
+  }
+  dos::SyncDirectoryOf(list);
+  return AreaResult::Done;
+}
+
+}  // namespace tidylist

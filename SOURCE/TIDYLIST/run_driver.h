@@ -1,0 +1,12 @@
+// What TIDYLIST's main does around the per-area work.
+#pragma once
+
+namespace tidylist {
+
+// The whole run; returns the exit status (0 complete, 1 after a fatal stop).
+int RunTidylist(int argc, char** argv);
+
+// The 1200 Hz tone for 500 ms that follows the message of some fatal stops.
+void SoundAlarm();
+
+}  // namespace tidylist

@@ -1,0 +1,137 @@
+// Entry line tidying: the cut, the size separator, the wrapping of
+// long descriptions with break bytes, and the capitalization of words.
+//
+// Every line is a span of `length` bytes inside a larger buffer: no byte at or
+// beyond line[length] is ever read or written, and NUL bytes are ordinary
+// bytes of neither character class.
+
+#include "tidy.h"
+
+#include <array>
+#include <cstring>
+
+namespace tidylist {
+namespace {
+
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kBlank = 0x20;
+constexpr uint8_t kBreak = 0x02;       // the break byte; also begins a continuation line
+constexpr uint8_t kComma = 0x2C;
+constexpr uint8_t kApostrophe = 0x27;
+
+constexpr uint32_t kCutLength = 257;   // a line of this length or more is cut
+constexpr uint32_t kCutOffset = 256;   // where a cut line gets its line feed
+constexpr uint32_t kSeparator = 17;    // offset of the size separator
+constexpr uint32_t kDropped = 13;      // the byte that the separator step drops
+constexpr uint32_t kMinContent = 18;   // fewer bytes before the line end: a short line
+constexpr uint32_t kFirstScan = 76;    // start of the first wrapping scan
+constexpr uint32_t kLowestScan = 35;   // lowest offset that a wrapping scan examines
+constexpr uint32_t kNextScan = 42;     // from the found space to the next scan start
+
+// Character classes over the 256 byte values (code page 437, no locale).
+constexpr bool IsSpaceByte(unsigned b) { return (b >= 0x09 && b <= 0x0D) || b == 0x20; }
+constexpr bool IsPunctByte(unsigned b) {
+  return (b >= 0x21 && b <= 0x2F) || (b >= 0x3A && b <= 0x40) || (b >= 0x5B && b <= 0x60) ||
+         (b >= 0x7B && b <= 0x7E);
+}
+
+constexpr std::array<bool, 256> MakeSpaceClass() {
+  std::array<bool, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) t[b] = IsSpaceByte(b);
+  return t;
+}
+
+// The byte in front of a word start: space class, the break byte, or
+// punctuation class except the apostrophe.
+constexpr std::array<bool, 256> MakeQualifies() {
+  std::array<bool, 256> t{};
+  for (unsigned b = 0; b < 256; ++b)
+    t[b] = IsSpaceByte(b) || b == kBreak || (IsPunctByte(b) && b != kApostrophe);
+  return t;
+}
+
+// Upper-casing touches a to z only.
+constexpr std::array<uint8_t, 256> MakeUpper() {
+  std::array<uint8_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b)
+    t[b] = static_cast<uint8_t>((b >= 0x61 && b <= 0x7A) ? b - 0x20 : b);
+  return t;
+}
+
+constexpr std::array<bool, 256> kSpaceClass = MakeSpaceClass();
+constexpr std::array<bool, 256> kQualifies = MakeQualifies();
+constexpr std::array<uint8_t, 256> kUpper = MakeUpper();
+
+static_assert(kSpaceClass[0x09] && kSpaceClass[0x0A] && kSpaceClass[0x0D] && kSpaceClass[0x20]);
+static_assert(!kSpaceClass[0x00] && !kSpaceClass[0x02] && !kSpaceClass[0x0E] && !kSpaceClass[0xFF]);
+static_assert(kQualifies[0x02] && kQualifies['('] && kQualifies['-'] && kQualifies['~']);
+static_assert(!kQualifies[0x27] && !kQualifies['a'] && !kQualifies['0'] && !kQualifies[0x00]);
+static_assert(!kQualifies[0x7F] && !kQualifies[0x80] && !kQualifies[0xFF]);
+static_assert(kUpper['a'] == 'A' && kUpper['z'] == 'Z' && kUpper['A'] == 'A' && kUpper[0xE9] == 0xE9);
+
+}  // namespace
+
+void ReformatEntryLine(uint8_t* line, uint32_t& length) {
+  bool hasLineFeed = length > 0 && line[length - 1] == kLineFeed;
+  const uint32_t content = hasLineFeed ? length - 1 : length;
+
+  // A short line has no byte of its own at offset 17: no guard test, no
+  // separator step, no wrapping (and it is far too short to be cut).
+  if (content < kMinContent) return;
+
+  // 1. Guard: a line already reformatted is left alone.
+  if (line[kSeparator] == kComma) return;
+
+  // 2. Cut: keep the first 256 bytes and end them in a line feed. The loader
+  //    keeps the physical line whole, so nothing remains to be read and dropped.
+  if (length >= kCutLength) {
+    line[kCutOffset] = kLineFeed;
+    length = kCutLength;
+    hasLineFeed = true;
+  }
+
+  // Mend: the separator step would drop a byte that is not a blank (an
+  // eight-digit size, a long name, a line of text). Such a line gets neither
+  // the separator step nor wrapping.
+  if (line[kDropped] != kBlank) return;
+
+  // 3. Separator step: bytes 14 to 17 move to 13 to 16, a comma goes to 17.
+  std::memmove(line + kDropped, line + kDropped + 1, kSeparator - kDropped);
+  line[kSeparator] = kComma;
+
+  // 4. Wrapping. L is taken once and kept through the deletions.
+  const uint32_t limit = length - 2;  // length >= 18 here
+  uint32_t current = length;          // the line's length as the deletions shorten it
+  uint32_t start = kFirstScan;
+  uint32_t lowest = kLowestScan;      // a scan never goes below this offset
+  while (limit > start) {
+    // The scan never examines the line feed or anything behind it.
+    const uint32_t end = hasLineFeed ? current - 1 : current;  // first offset not examinable
+    if (start >= end) break;
+
+    uint32_t q = start;
+    while (!kSpaceClass[line[q]] && q > lowest) --q;
+    if (!kSpaceClass[line[q]]) break;  // no break place above the previous break: done
+    // q >= lowest >= 35 here, so q - 1 is a byte of the line.
+    line[q] = kBreak;
+    uint32_t breakAt = q;
+    if (kSpaceClass[line[q - 1]]) {
+      std::memmove(line + q - 1, line + q, current - q);
+      --current;
+      breakAt = q - 1;
+    }
+    start = q + kNextScan;  // from the offset where the space was found
+    lowest = breakAt + 1;   // never at or below the break byte just made
+  }
+  length = current;
+}
+
+void CapitalizeLine(uint8_t* line, uint32_t length, uint32_t start) {
+  if (start >= length) return;
+  // Upper-casing never changes whether a byte qualifies, so deciding from the
+  // byte as it now stands equals deciding from the original byte.
+  for (uint32_t i = start, last = length - 1; i < last; ++i)
+    if (kQualifies[line[i]]) line[i + 1] = kUpper[line[i + 1]];
+}
+
+}  // namespace tidylist

@@ -1,0 +1,16 @@
+// Entry line tidying: reformat (cut, size separator, wrapping) and capitalize.
+#pragma once
+
+#include <cstdint>
+
+namespace tidylist {
+
+// Works in place on one entry line of `length` bytes (its line feed included
+// when it has one). The cut and the wrapping can shorten it; it never grows.
+void ReformatEntryLine(uint8_t* line, uint32_t& length);
+
+// Upper-cases the first letter of every word from offset `start` on
+// (32 for an entry line, 0 for a continuation line). Length never changes.
+void CapitalizeLine(uint8_t* line, uint32_t length, uint32_t start);
+
+}  // namespace tidylist

@@ -1,0 +1,225 @@
+// The in-memory steps of one area on a generated list of a million entries:
+// filing the lines, tidying, key making, each sort, and writing out.
+// Restoring the input between iterations is not timed.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "dos_file.h"
+#include "entry_table.h"
+#include "list_gen.h"
+#include "load_list.h"
+#include "process_area.h"
+#include "sort.h"
+#include "text_mode.h"
+#include "tidy.h"
+
+namespace {
+
+constexpr uint64_t kSeed = 20240601;  // the seed of bench/run.sh
+
+uint64_t EntryCount() {
+  // BENCH_ENTRIES gives a smaller table for a quick look or a profile.
+  static const uint64_t count = [] {
+    const char* s = std::getenv("BENCH_ENTRIES");
+    return s && *s ? std::strtoull(s, nullptr, 10) : 1000000ull;
+  }();
+  return count;
+}
+
+class NullSink final : public dos::ByteSink {
+ public:
+  bool WriteBlock(const uint8_t*, size_t n) override {
+    bytes += n;
+    return true;
+  }
+  uint64_t bytes = 0;
+};
+
+// A file that keeps nothing. With `textMode` the bytes still pass the CR LF
+// conversion of a real file, so that only the system calls are left out.
+class DiscardFile final : public dos::File {
+ public:
+  explicit DiscardFile(bool textMode = false) : textMode_(textMode), writer_(sink_) {}
+  long ReadLine(char*, int) override { return 0; }
+  bool ReadRest(std::vector<uint8_t>&) override { return true; }
+  bool Write(const uint8_t* data, size_t n) override {
+    if (textMode_) return writer_.Write(data, n);
+    bytes_ += n;
+    return true;
+  }
+  bool Flush() override { return textMode_ ? writer_.Flush() : true; }
+  bool Sync() override { return Flush(); }
+  bool Close() override { return Flush(); }
+  bool Info(dos::FileInfo&) override { return false; }
+  bool TakeOwnerAndMode(const dos::FileInfo&) override { return true; }
+  uint64_t bytes() const { return textMode_ ? sink_.bytes : bytes_; }
+
+ private:
+  bool textMode_;
+  NullSink sink_;
+  dos::TextWriter writer_;
+  uint64_t bytes_ = 0;
+};
+
+// The list as text-mode reading leaves it: no CR.
+const std::vector<uint8_t>& ListText() {
+  static const std::vector<uint8_t> text = [] {
+    bench::ListShape shape;
+    shape.entries = EntryCount();
+    shape.seed = kSeed;
+    shape.crlf = false;
+    shape.sectionEvery = 5000;
+    std::vector<uint8_t> bytes;
+    bench::MakeList(shape, bytes);
+    return bytes;
+  }();
+  return text;
+}
+
+const tidylist::EntryTable& Loaded(bool tidied) {
+  auto load = [](bool tidy) {
+    tidylist::EntryTable table;
+    table.text = ListText();
+    DiscardFile out;
+    tidylist::FileLines(table, out, tidy, tidy);
+    return table;
+  };
+  static const tidylist::EntryTable raw = load(false);
+  static const tidylist::EntryTable tidy = load(true);
+  return tidied ? tidy : raw;
+}
+
+enum class Key { Name, Date };
+
+// The records of the tidied table with their keys made, as SortEntries has them.
+const std::vector<tidylist::Entry>& Keyed(Key key) {
+  auto make = [](Key k) {
+    const tidylist::EntryTable& t = Loaded(true);
+    std::vector<tidylist::Entry> entries = t.file;
+    for (tidylist::Entry& e : entries) {
+      if (k == Key::Name)
+        tidylist::MakeNameKey(t.line(e), e.lineLength, e.key);
+      else
+        tidylist::MakeDateKey(t.line(e), e.lineLength, e.key);
+    }
+    return entries;
+  };
+  static const std::vector<tidylist::Entry> byName = make(Key::Name);
+  static const std::vector<tidylist::Entry> byDate = make(Key::Date);
+  return key == Key::Name ? byName : byDate;
+}
+
+void PerEntry(benchmark::State& state) {
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * EntryCount()));
+  state.counters["per_entry"] = benchmark::Counter(static_cast<double>(EntryCount()),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
+// FileLines on a fresh table: the split into lines, the classes, the records.
+// Argument 1: with reformatting and capitalizing, as a default run loads.
+void BM_FileLines(benchmark::State& state) {
+  const bool tidy = state.range(0) != 0;
+  tidylist::EntryTable table;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tidylist::FreeEntries(table);
+    table.text = ListText();
+    DiscardFile out;
+    state.ResumeTiming();
+    tidylist::FileLines(table, out, tidy, tidy);
+    benchmark::DoNotOptimize(table.file.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ListText().size()));
+  PerEntry(state);
+}
+BENCHMARK(BM_FileLines)->ArgName("tidy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+enum Tidy { kReformat = 1, kCapitalize = 2 };
+
+// ReformatEntryLine and CapitalizeLine over every line of the loaded table.
+void BM_Tidy(benchmark::State& state) {
+  const int what = static_cast<int>(state.range(0));
+  const tidylist::EntryTable& raw = Loaded(false);
+  std::vector<uint8_t> text = raw.text;
+  for (auto _ : state) {
+    state.PauseTiming();
+    text = raw.text;  // same capacity: a plain copy back
+    state.ResumeTiming();
+    uint8_t* base = text.data();
+    for (const tidylist::Entry& e : raw.file) {
+      uint8_t* line = base + e.lineOffset;
+      uint32_t length = e.lineLength;
+      if (what & kReformat) tidylist::ReformatEntryLine(line, length);
+      if (what & kCapitalize) tidylist::CapitalizeLine(line, length, 32);
+    }
+    if (what & kCapitalize) {
+      for (const tidylist::LineSpan& c : raw.continuations)
+        tidylist::CapitalizeLine(base + c.offset, c.length, 0);
+    }
+    benchmark::ClobberMemory();
+  }
+  PerEntry(state);
+}
+BENCHMARK(BM_Tidy)
+    ->ArgName("what")  // 1 reformat, 2 capitalize, 3 both
+    ->Arg(kReformat)
+    ->Arg(kCapitalize)
+    ->Arg(kReformat | kCapitalize)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_MakeKeys(benchmark::State& state) {
+  const Key key = state.range(0) == 0 ? Key::Name : Key::Date;
+  const tidylist::EntryTable& t = Loaded(true);
+  std::vector<tidylist::Entry> entries = t.file;
+  for (auto _ : state) {
+    for (tidylist::Entry& e : entries) {
+      if (key == Key::Name)
+        tidylist::MakeNameKey(t.line(e), e.lineLength, e.key);
+      else
+        tidylist::MakeDateKey(t.line(e), e.lineLength, e.key);
+    }
+    benchmark::ClobberMemory();
+  }
+  PerEntry(state);
+}
+BENCHMARK(BM_MakeKeys)->ArgName("date")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+template <void (*Sort)(tidylist::Entry*, int64_t), Key kKey>
+void BM_Sort(benchmark::State& state) {
+  const std::vector<tidylist::Entry>& keyed = Keyed(kKey);
+  std::vector<tidylist::Entry> entries = keyed;
+  for (auto _ : state) {
+    state.PauseTiming();
+    entries = keyed;  // back to list order
+    state.ResumeTiming();
+    Sort(entries.data(), static_cast<int64_t>(entries.size()));
+    benchmark::ClobberMemory();
+  }
+  PerEntry(state);
+}
+BENCHMARK(BM_Sort<tidylist::SortName, Key::Name>)->Name("BM_SortName")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort<tidylist::SortDateA, Key::Date>)->Name("BM_SortDateA")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort<tidylist::SortDateD, Key::Date>)->Name("BM_SortDateD")->Unit(benchmark::kMillisecond);
+
+// WriteEntries of the tidied table through the CR LF conversion into nothing.
+void BM_WriteEntries(benchmark::State& state) {
+  const tidylist::EntryTable& t = Loaded(true);
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    DiscardFile out(true);
+    tidylist::WriteEntries(t, out);
+    out.Flush();
+    bytes += out.bytes();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  PerEntry(state);
+}
+BENCHMARK(BM_WriteEntries)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,61 @@
+// End-to-end helpers: a fresh folder per test, the real programs run in it,
+// and every file left behind read back byte for byte.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Result {
+  int status = -1;     // exit status, or 128 + signal
+  std::string output;  // standard output, bytes as written
+};
+
+// The command lines of the programs under test (a command may hold blanks,
+// e.g. an emulator in front of the program).
+std::vector<std::string> TidylistCommand();
+std::vector<std::string> ClearsavCommand();
+std::vector<std::string> ListchkCommand();
+
+// Runs `command` + `args` with `dir` as current folder; standard input empty.
+Result RunIn(const std::filesystem::path& dir, const std::vector<std::string>& command,
+             const std::vector<std::string>& args);
+
+// A string literal with every byte, NUL bytes included.
+template <size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
+// Bytes with line feeds turned into CR LF, as list files are stored on disk.
+std::string Crlf(const std::string& text);
+
+class AreaTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes a file (parent folders made), path relative to the test folder.
+  void Put(const std::string& relative, const std::string& bytes);
+  std::string Get(const std::string& relative) const;
+  bool Has(const std::string& relative) const;
+  // Every file below the test folder: relative path -> bytes.
+  std::map<std::string, std::string> Files() const;
+
+  Result Tidylist(const std::vector<std::string>& args) { return RunIn(dir_, TidylistCommand(), args); }
+  Result Clearsav(const std::vector<std::string>& args) { return RunIn(dir_, ClearsavCommand(), args); }
+  Result Listchk(const std::vector<std::string>& args) { return RunIn(dir_, ListchkCommand(), args); }
+
+  std::filesystem::path dir_;
+};
+
+// The banner lines that every TIDYLIST run prints first.
+std::string TidylistBanner();
+std::string ClearsavBanner();
+
+}  // namespace e2e

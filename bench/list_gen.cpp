@@ -63,6 +63,7 @@ class Writer {
     out_.insert(out_.end(), b, b + n);
   }
   void Str(const std::string& s) { Bytes(s.data(), s.size()); }
+  void Str(const char* s) { Bytes(s, std::strlen(s)); }
   void EndLine() {
     if (crlf_) out_.push_back('\r');
     out_.push_back('\n');
@@ -100,8 +101,10 @@ std::string MakeSize(Rng& rng) {
   uint64_t low = 1;
   for (int d = 1; d < digits; ++d) low *= 10;
   const uint64_t value = rng.Between(digits == 1 ? 0 : low, low * 10 - 1);
-  std::string s = std::to_string(value);
-  return std::string(8 - s.size(), ' ') + s;
+  std::string s(8, ' ');
+  const std::string digitsText = std::to_string(value);
+  s.replace(8 - digitsText.size(), digitsText.size(), digitsText);
+  return s;
 }
 
 std::string MakeDate(Rng& rng) {
@@ -130,16 +133,20 @@ std::string MakeText(Rng& rng, size_t length) {
 }
 
 void BoxHeader(Writer& w, Rng& rng) {
-  const std::string top = "\xC9" + std::string(60, '\xCD') + "\xBB";
-  const std::string bottom = "\xC8" + std::string(60, '\xCD') + "\xBC";
   std::string title = "  Files of this area, uploaded by our callers  ";
   title += std::to_string(rng.Below(1000));
   title.resize(60, ' ');
-  w.Str(top);
+  w.Str("\xC9");
+  w.Str(std::string(60, '\xCD'));
+  w.Str("\xBB");
   w.EndLine();
-  w.Str("\xBA" + title + "\xBA");
+  w.Str("\xBA");
+  w.Str(title);
+  w.Str("\xBA");
   w.EndLine();
-  w.Str(bottom);
+  w.Str("\xC8");
+  w.Str(std::string(60, '\xCD'));
+  w.Str("\xBC");
   w.EndLine();
   w.EndLine();  // an empty line, which the tool drops
 }
@@ -147,9 +154,14 @@ void BoxHeader(Writer& w, Rng& rng) {
 void SectionLine(Writer& w, uint64_t number) {
   if (number % 2 == 0) {
     // An ANSI colour sequence starts with ESC, a control byte.
-    w.Str("\x1B[1;33m  New uploads, part " + std::to_string(number) + "\x1B[0m");
+    w.Str("\x1B[1;33m  New uploads, part ");
+    w.Str(std::to_string(number));
+    w.Str("\x1B[0m");
   } else {
-    w.Str("\xC4\xC4\xC4 Section " + std::to_string(number) + " " + std::string(40, '\xC4'));
+    w.Str("\xC4\xC4\xC4 Section ");
+    w.Str(std::to_string(number));
+    w.Str(" ");
+    w.Str(std::string(40, '\xC4'));
   }
   w.EndLine();
 }
@@ -174,13 +186,19 @@ void MakeList(const ListShape& shape, std::vector<uint8_t>& out) {
     const size_t descLength = rng.OneIn(4) ? rng.Between(71, 200) : rng.Between(20, 60);
     // 0..11 name, 12 space, 13..20 size, 21..22 spaces, 23..30 date, 31 space, 32.. description
     w.Bytes(name.data(), name.size());
-    w.Str(" " + MakeSize(rng) + "  " + MakeDate(rng) + " " + MakeText(rng, descLength));
+    w.Str(" ");
+    w.Str(MakeSize(rng));
+    w.Str("  ");
+    w.Str(MakeDate(rng));
+    w.Str(" ");
+    w.Str(MakeText(rng, descLength));
     w.EndLine();
 
     if (rng.OneIn(5)) {
       const uint64_t more = rng.Between(1, 2);
       for (uint64_t k = 0; k < more; ++k) {
-        w.Str("\x02" + MakeText(rng, rng.Between(20, 70)));
+        w.Str("\x02");
+        w.Str(MakeText(rng, rng.Between(20, 70)));
         w.EndLine();
       }
     }

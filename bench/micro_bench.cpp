@@ -1,10 +1,13 @@
 // The in-memory steps of one area on a generated list of a million entries:
-// filing the lines, tidying, key making, each sort, and writing out.
+// the text-mode read, filing the lines, tidying, key making, each sort, and
+// writing out.
 // Restoring the input between iterations is not timed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "dos_file.h"
@@ -206,19 +209,74 @@ BENCHMARK(BM_Sort<tidylist::SortDateA, Key::Date>)->Name("BM_SortDateA")->Unit(b
 BENCHMARK(BM_Sort<tidylist::SortDateD, Key::Date>)->Name("BM_SortDateD")->Unit(benchmark::kMillisecond);
 
 // WriteEntries of the tidied table through the CR LF conversion into nothing.
+// Argument 1: the table sorted by name first, so that the lines are read in
+// an order unrelated to where they stand in memory, as after a real sort.
 void BM_WriteEntries(benchmark::State& state) {
-  const tidylist::EntryTable& t = Loaded(true);
+  const tidylist::EntryTable& loaded = Loaded(true);
+  const tidylist::EntryTable* t = &loaded;
+  tidylist::EntryTable sorted;
+  if (state.range(0) != 0) {
+    sorted.text = loaded.text;
+    sorted.continuations = loaded.continuations;
+    sorted.file = Keyed(Key::Name);
+    tidylist::SortName(sorted.file.data(), static_cast<int64_t>(sorted.file.size()));
+    t = &sorted;
+  }
   uint64_t bytes = 0;
   for (auto _ : state) {
     DiscardFile out(true);
-    tidylist::WriteEntries(t, out);
+    tidylist::WriteEntries(*t, out);
     out.Flush();
     bytes += out.bytes();
   }
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   PerEntry(state);
 }
-BENCHMARK(BM_WriteEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteEntries)->ArgName("sorted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+class MemorySource final : public dos::ByteSource {
+ public:
+  explicit MemorySource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  long ReadBlock(uint8_t* data, size_t n) override {
+    const size_t k = std::min(n, bytes_.size() - pos_);
+    std::memcpy(data, bytes_.data() + pos_, k);
+    pos_ += k;
+    return static_cast<long>(k);
+  }
+
+ private:
+  const std::vector<uint8_t>& bytes_;
+  size_t pos_ = 0;
+};
+
+// The text-mode read of a whole list (CR LF on disk) into a fresh buffer, the
+// way LoadList takes it: sized once from the file's size, the CRs dropped there.
+// The copy out of the source stands in for the read system call.
+void BM_ReadRest(benchmark::State& state) {
+  static const std::vector<uint8_t> disk = [] {
+    bench::ListShape shape;
+    shape.entries = EntryCount();
+    shape.seed = kSeed;
+    shape.crlf = true;
+    shape.sectionEvery = 5000;
+    std::vector<uint8_t> bytes;
+    bench::MakeList(shape, bytes);
+    return bytes;
+  }();
+  std::vector<uint8_t> text;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<uint8_t>().swap(text);
+    MemorySource source(disk);
+    dos::TextReader reader(source);
+    state.ResumeTiming();
+    reader.ReadRest(text, disk.size());
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * disk.size()));
+  PerEntry(state);
+}
+BENCHMARK(BM_ReadRest)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

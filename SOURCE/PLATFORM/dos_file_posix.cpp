@@ -68,7 +68,7 @@ class PosixFile final : public File, private ByteSource, private ByteSink {
   PosixFile& operator=(const PosixFile&) = delete;
 
   long ReadLine(char* buffer, int bound) override {
-    if (!reader_) {
+    if (!reader_ || fd_ < 0) {
       if (bound > 0) buffer[0] = '\0';
       return -1;
     }
@@ -76,7 +76,7 @@ class PosixFile final : public File, private ByteSource, private ByteSink {
   }
 
   bool ReadRest(std::vector<uint8_t>& out) override {
-    if (!reader_) return false;
+    if (!reader_ || fd_ < 0) return false;
     // What is left of the file sizes the vector once.
     size_t hint = 0;
     struct stat st;
@@ -88,13 +88,13 @@ class PosixFile final : public File, private ByteSource, private ByteSink {
   }
 
   bool Write(const uint8_t* data, size_t n) override {
-    if (!writer_ || writeFailed_) return false;
+    if (!writer_ || writeFailed_ || fd_ < 0) return false;
     if (n == 0) return !writer_->failed();
     return writer_->Write(data, n);
   }
 
   bool Flush() override {
-    if (!writer_) return fd_ >= 0;
+    if (!writer_ || fd_ < 0) return fd_ >= 0;
     if (InjectFault(FaultOp::Flush)) writeFailed_ = true;
     return !writeFailed_ && writer_->Flush();
   }

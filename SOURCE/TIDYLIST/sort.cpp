@@ -29,7 +29,7 @@ void ZeroFromFirstNul(uint8_t* key, size_t size) {
   for (; k < size; ++k) key[k] = 0;
 }
 
-// A fixed size lets the compiler expand memcmp in place.
+// One fixed-size memcmp over keys kept in the records: no line is touched.
 template <size_t KeyBytes, bool Descending>
 inline bool Before(const uint8_t* a, const uint8_t* b) {
   const int c = std::memcmp(a, b, KeyBytes);

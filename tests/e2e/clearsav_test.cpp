@@ -155,6 +155,11 @@ TEST_F(ClearsavRun, BackupPathFromTheAreaLine) {
        {"\x84rea/SFFILES.BBS", "\x84rea/SFFILES.TDL", "\x8Erea/SFFILES.BBS", "\x8Erea/SFFILES.TDL"},
        Removing("\x84REA\\SFFILES.TDL"),
        {"\x84rea/SFFILES.TDL"}},
+      {"next to a list in lower case the backup is spelt in lower case, as TIDYLIST spells it",
+       Config({"low"}),
+       {"low/sffiles.bbs", "low/sffiles.tdl", "low/SFFILES.TDL"},
+       Removing("LOW\\SFFILES.TDL"),
+       {"low/sffiles.tdl"}},
       {"carriage returns are dropped wherever they stand",
        kHeader + "ar\rea1\r\r\n",
        {"area1/SFFILES.BBS", "area1/SFFILES.TDL"},
@@ -253,6 +258,32 @@ TEST_F(ClearsavRun, BackupOfAnAreaWithoutItsListIsKept) {
          Kept("ONLY\\SFFILES.TDL") + Removing("BOTH\\SFFILES.TDL") + Removing("NONE\\SFFILES.TDL") +
              Removing("LOW\\SFFILES.TDL") + Kept("LOWONLY\\SFFILES.TDL") + Kept("ONLY\\SFFILES.TDL"),
          {"BOTH/SFFILES.TDL", "low/sffiles.tdl"}});
+}
+
+TEST_F(ClearsavRun, DeletesExactlyTheBackupsThatTidylistKept) {
+  Put("BBS.CFG", Config({"games", "Uploads\\", "new files "}));
+  Put("games/sffiles.bbs", "B.ZIP  1\nA.ZIP  2\n");
+  Put("UPLOADS/SFFILES.BBS", "U.ZIP  3\n");
+  Put("new files /SFFILES.BBS", "N.ZIP  4\n");
+  ASSERT_EQ(Tidylist({"BBS.CFG", "/NC"}).status, 0);
+  std::map<std::string, std::string> expected = Files();
+  for (const char* backup : {"games/sffiles.tdl", "UPLOADS/SFFILES.TDL", "new files /SFFILES.TDL"})
+    ASSERT_EQ(expected.erase(backup), 1u) << backup;
+  Result r = Clearsav({"BBS.CFG"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, ClearsavBanner() + Removing("GAMES\\SFFILES.TDL") + Removing("UPLOADS\\SFFILES.TDL") +
+                          Removing("NEW FILES \\SFFILES.TDL") + kAllDone);
+  EXPECT_EQ(Files(), expected);
+}
+
+TEST_F(ClearsavRun, ReadErrorInTheHeaderIsAFailure) {
+  // Reading this file from its start fails: address 0 of a process is never mapped.
+  const std::string unreadable = "/proc/self/mem";
+  if (!fs::exists(unreadable)) GTEST_SKIP() << "needs " << unreadable;
+  Result r = Clearsav({unreadable});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output,
+            ClearsavBanner() + "* NOTE: Error Reading Config File " + unreadable + "!!  Program Halting!\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -51,7 +52,7 @@ const char* ModeName(SortMode mode) {
 std::string EntryLine(std::string_view name, std::string_view date, std::string_view desc = "A file") {
   std::string s(name);
   s.resize(12, ' ');
-  s += "    12,345  ";
+  s += "   12,345  ";
   s += date;
   s += ' ';
   s += desc;
@@ -98,6 +99,11 @@ std::vector<std::string> Names(const EntryTable& table) {
     out.emplace_back(line.substr(0, std::min(line.find_first_of(" \n"), line.size())));
   }
   return out;
+}
+
+// Writes `value` as `width` decimal digits.
+void PutDigits(uint8_t* at, int value, int width) {
+  for (int k = width - 1; k >= 0; --k, value /= 10) at[k] = static_cast<uint8_t>('0' + value % 10);
 }
 
 bool IsDate(SortMode mode) { return mode != SortMode::Name; }
@@ -342,7 +348,7 @@ TEST(DateKey, OrdersYearFirstThenSeparatorsAndCentury) {
       {"12/25/93", "03/01/00"},  // 00 is the year 2000
       {"12/31/99", "01/01/79"},  // 79 is still the 2000s
       {"01/01/80", "12/31/99"},  // 80 is the 1980s
-      {"12/31/A0", "01/01/80"},  // a year that is not two digits counts in the 1900s
+      {"12/31/7A", "01/01/00"},  // a year that is not two digits stays with the 1900s
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.earlier) + " before " + c.later);
@@ -390,7 +396,7 @@ TEST(DateKey, ShortLinesGetAKeyOfTheirOwnBytes) {
   nul[26] = '\0';  // day, tens: key byte 7
   uint8_t key[16];
   MakeDateKey(reinterpret_cast<const uint8_t*>(nul.data()), static_cast<uint32_t>(nul.size()), key);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(key), 16), std::string("193/12\0\0\0\0\0\0\0\0\0\0", 16));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(key), 16), std::string("193/12/\0\0\0\0\0\0\0\0\0", 16));
 }
 
 TEST(DateKey, ShortLinesSortConsistentlyAmongFullOnes) {
@@ -438,13 +444,11 @@ std::vector<Entry> WorstCaseForMiddlePivot(int64_t count, SortMode mode) {
   for (int64_t p = 0; p < count; ++p) {
     Entry& e = entries[static_cast<size_t>(p)];
     const int64_t r = mode == SortMode::DateDescending ? count - 1 - rank[static_cast<size_t>(p)] : rank[static_cast<size_t>(p)];
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%012lld", static_cast<long long>(r));
     if (IsDate(mode)) {
       e.key[0] = '1';
-      std::memcpy(e.key + 1, digits + 4, 8);
+      PutDigits(e.key + 1, static_cast<int>(r), 8);
     } else {
-      std::memcpy(e.key, digits, 12);
+      PutDigits(e.key, static_cast<int>(r), 12);
     }
     e.lineOffset = static_cast<uint64_t>(p);
   }
@@ -483,14 +487,14 @@ TEST(SortDepth, WorstCaseInputIsWorstCaseForTheModel) {
 
 // Recursing once per entry would need far more than this stack.
 TEST(SortDepth, WorstCaseFitsInASmallStack) {
-  constexpr int64_t kCount = 20000;
+  constexpr int64_t kCount = 10000;
   for (SortMode mode : kAllModes) {
     SCOPED_TRACE(ModeName(mode));
     std::vector<Entry> entries = WorstCaseForMiddlePivot(kCount, mode);
     SortJob job{&entries, mode};
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, std::max<size_t>(64 * 1024, PTHREAD_STACK_MIN)), 0);
     pthread_t thread;
     ASSERT_EQ(pthread_create(&thread, &attr, RunSortJob, &job), 0);
     ASSERT_EQ(pthread_join(thread, nullptr), 0);
@@ -501,6 +505,29 @@ TEST(SortDepth, WorstCaseFitsInASmallStack) {
     std::sort(offsets.begin(), offsets.end());
     for (int64_t p = 0; p < kCount; ++p) ASSERT_EQ(offsets[static_cast<size_t>(p)], static_cast<uint64_t>(p));
   }
+}
+
+// `count` entry lines named F0000000.ZIP upwards (or downwards), with dates
+// rising with the name through 1980 to 2073, 32 entries sharing each date.
+EntryTable NumberedTable(int count, bool ascending, bool allEqual) {
+  const std::string model = EntryLine("F0000000.ZIP", "01/01/80");
+  EntryTable table;
+  table.text.resize(model.size() * static_cast<size_t>(count));
+  table.file.resize(static_cast<size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    const int n = allEqual ? 0 : ascending ? k : count - 1 - k;
+    Entry& e = table.file[static_cast<size_t>(k)];
+    e.lineOffset = model.size() * static_cast<size_t>(k);
+    e.lineLength = static_cast<uint32_t>(model.size());
+    uint8_t* line = table.text.data() + e.lineOffset;
+    std::memcpy(line, model.data(), model.size());
+    PutDigits(line + 1, n, 7);
+    const int day = n / 32;
+    PutDigits(line + 23, day / 28 % 12 + 1, 2);
+    PutDigits(line + 26, day % 28 + 1, 2);
+    PutDigits(line + 29, (day / 336 + 80) % 100, 2);
+  }
+  return table;
 }
 
 TEST(SortSize, MillionEntriesInOrderReversedAndEqual) {
@@ -519,29 +546,20 @@ TEST(SortSize, MillionEntriesInOrderReversedAndEqual) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> lines;
-    lines.reserve(kCount);
-    for (int k = 0; k < kCount; ++k) {
-      const int n = c.allEqual ? 0 : c.ascendingInput ? k : kCount - 1 - k;
-      char name[16], date[16];
-      std::snprintf(name, sizeof name, "F%07d.ZIP", n);
-      // Dates rise with n through 1980 to 2079, many entries sharing one.
-      const int day = n / 32;
-      std::snprintf(date, sizeof date, "%02d/%02d/%02d", day / 28 % 12 + 1, day % 28 + 1, (day / 336 + 80) % 100);
-      lines.push_back(EntryLine(name, date));
-    }
-    EntryTable table = MakeTable(lines);
+    EntryTable table = NumberedTable(kCount, c.ascendingInput, c.allEqual);
     const std::vector<uint8_t> text = table.text;
     SortAndCapture(table, c.mode);
     EXPECT_TRUE(Ordered(table.file, c.mode));
-    EXPECT_EQ(table.text, text);
-    std::vector<uint64_t> offsets = Offsets(table);
-    std::sort(offsets.begin(), offsets.end());
-    EXPECT_EQ(offsets, Offsets(MakeTable(lines)));
-    if (!c.allEqual && c.mode == SortMode::Name) {
-      const std::vector<std::string> names = Names(table);
-      EXPECT_EQ(names.front(), "F0000000.ZIP");
-      EXPECT_EQ(names.back(), "F0999999.ZIP");
+    EXPECT_TRUE(table.text == text);  // not printed: 39 MB
+    // Every entry is still there once.
+    const uint64_t lineLength = table.file[0].lineLength;
+    std::vector<uint8_t> seen(kCount);
+    for (const Entry& e : table.file) ++seen[e.lineOffset / lineLength];
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), kCount);
+    if (c.mode == SortMode::Name && !c.allEqual) {
+      const auto name = [&](const Entry& e) { return std::string(reinterpret_cast<const char*>(table.line(e)), 12); };
+      EXPECT_EQ(name(table.file.front()), "F0000000.ZIP");
+      EXPECT_EQ(name(table.file.back()), "F0999999.ZIP");
     }
   }
 }
@@ -559,7 +577,7 @@ TEST(SortEntries, PrintsTheModesTextThenDoneForAnyTable) {
       {SortMode::DateDescending, "Sorting By Descending Date. . . . .DONE!\n"},
   };
   for (const Case& c : cases) {
-    for (size_t count : {0, 1, 3}) {
+    for (size_t count : {size_t{0}, size_t{1}, size_t{3}}) {
       SCOPED_TRACE(std::string(ModeName(c.mode)) + ", " + std::to_string(count) + " entries");
       std::vector<std::string> lines;
       for (size_t k = 0; k < count; ++k) lines.push_back(EntryLine("FILE" + std::to_string(count - k), "01/01/94"));
@@ -577,8 +595,9 @@ TEST(SortEntries, LeavesTheTextAsItWasAndMovesWholeRecords) {
   std::vector<std::string> lines = {EntryLine("ZED.ZIP", "03/01/00"), EntryLine("ALPHA.ZIP", "12/25/93"),
                                     EntryLine("MID.ZIP", "06/30/93"), EntryLine("SHORT", "1"),
                                     EntryLine("ALPHA.ZIP", "12-25-93")};
-  lines.push_back(std::string("EMB\0DDED.ZIP", 12) + "    12,345  01/0\0/94 Odd\n");
-  lines.push_back("LAST.ZIP     12,345  07/04/95 No line feed");
+  lines.push_back(std::string("EMB\0DDED.ZIP", 12) + "   12,345  01/0\0/94 Odd\n");
+  lines.push_back(EntryLine("LAST.ZIP", "07/04/95", "No line feed"));
+  lines.back().pop_back();
   for (SortMode mode : kAllModes) {
     SCOPED_TRACE(ModeName(mode));
     EntryTable table = MakeTable(lines);

@@ -1,0 +1,264 @@
+#!/usr/bin/env bash
+# Whole-run benchmark of tidylist on generated lists, side by side with a
+# durable copy of the same list (cp, then sync of the copy) and with GNU sort
+# of it, then many small areas, then the micro-benchmarks. Every timed run
+# starts from the generated list, restored untimed. The report (Markdown)
+# goes to standard output, progress to standard error.
+#
+#   bash bench/run.sh [--quick] [--no-micro]
+#     --quick     only 10 thousand and 100 thousand entries, and 1,000 areas
+#     --no-micro  leave out the micro-benchmarks
+#
+# BENCH_RSS=wrapper measures peak memory with our own wait4 wrapper even where
+# "/usr/bin/time -v" is installed.
+set -euo pipefail
+export LC_ALL=C  # the lists are bytes; sort compares bytes, awk prints "." decimals
+
+cd "$(dirname "$0")/.."
+
+SEED=20240601
+SIZES=(10000 100000 1000000)
+AREA_COUNTS=(1000 10000)
+AREA_ENTRIES=10
+MICRO=1
+for arg in "$@"; do
+  case $arg in
+    --quick) SIZES=(10000 100000); AREA_COUNTS=(1000) ;;
+    --no-micro) MICRO=0 ;;
+    *) echo "usage: bash bench/run.sh [--quick] [--no-micro]" >&2; exit 2 ;;
+  esac
+done
+
+log() { printf '%s\n' "$*" >&2; }
+runs_for() { if (($1 >= 1000000)); then echo 3; else echo 5; fi; }
+
+BUILD=$PWD/build-bench
+log "building tidylist and the benchmarks (Release) in build-bench"
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTIDYLIST_BENCH=ON -DTIDYLIST_TESTS=OFF >&2
+cmake --build "$BUILD" -j"$(nproc)" >&2
+TIDYLIST=$BUILD/tidylist
+MAKE_LIST=$BUILD/bench/make_list
+PEAK_RSS=$BUILD/bench/peak_rss
+MICRO_BENCH=$BUILD/bench/micro_bench
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+mkdir "$WORK/res"
+
+if [[ ${BENCH_RSS:-} != wrapper ]] && /usr/bin/time -v true >/dev/null 2>&1; then
+  RSS_TOOL="/usr/bin/time -v"
+else
+  RSS_TOOL="peak_rss (wait4)"
+fi
+
+# Runs a command with its output discarded; sets LAST_US (wall time, in
+# microseconds) and LAST_KB (peak resident set). A failing command ends the benchmark.
+measure() {
+  local t0 t1
+  t0=$EPOCHREALTIME
+  if [[ $RSS_TOOL == /usr/bin/time* ]]; then
+    /usr/bin/time -v -o "$WORK/rss" "$@" >/dev/null 2>"$WORK/err" || { log "failed: $*"; cat "$WORK/err" "$WORK/rss" >&2; exit 1; }
+    t1=$EPOCHREALTIME
+    LAST_KB=$(awk -F': *' '/Maximum resident set size/ { print $2 }' "$WORK/rss")
+  else
+    "$PEAK_RSS" "$WORK/rss" "$@" >/dev/null 2>"$WORK/err" || { log "failed: $*"; cat "$WORK/err" >&2; exit 1; }
+    t1=$EPOCHREALTIME
+    LAST_KB=$(<"$WORK/rss")
+  fi
+  LAST_US=$((${t1/./} - ${t0/./}))
+}
+
+record() { echo "$2 $3" >>"$WORK/res/$1"; }  # KEY MICROSECONDS KILOBYTES
+
+# Median of column 1 (time) or 2 (peak memory) of a result file.
+median() {
+  sort -n -k"$2,$2" "$WORK/res/$1" | awk -v c="$2" '{ v[NR] = $c } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+write_config() {  # FILE MODE AREA-COUNT
+  {
+    printf 'Benchmark BBS\r\nSysop\r\n%s\r\n' "$2"
+    seq -f 'AREA%g' 1 "$3" | sed 's/$/\r/'
+  } >"$1"
+}
+
+# The date order of the tool: years 00 to 79 after 80 to 99, then YY/MM/DD.
+date_keys() {
+  grep -a '^[ -~]' AREA1/SFFILES.BBS | cut -b24-31 |
+    awk '{ yy = substr($0, 7, 2); print (yy ~ /^[0-7][0-9]$/ ? "2" : "1") yy substr($0, 3, 1) substr($0, 1, 2) substr($0, 6, 1) substr($0, 4, 2) }'
+}
+
+# Untimed checks after a run: the backup is the old list, the new list is in order.
+check_area() {  # MODE
+  cmp -s pristine.lst AREA1/SFFILES.TDL || { log "the backup differs from the list"; exit 1; }
+  case $1 in
+    name) grep -a '^[ -~]' AREA1/SFFILES.BBS | cut -b1-12 | sort -c ;;
+    datea) date_keys | sort -c ;;
+    dated) date_keys | sort -c -r ;;
+  esac || { log "the new list is out of order ($1)"; exit 1; }
+}
+
+restore() {
+  cp pristine.lst AREA1/SFFILES.BBS
+  rm -f AREA1/SFFILES.TDL AREA1/00000001.TMP copy.lst sorted.lst
+  sync  # no write-back of the restored list during the timed run
+}
+
+declare -A LIST_BYTES
+for n in "${SIZES[@]}"; do
+  dir=$WORK/n$n
+  mkdir -p "$dir/AREA1"
+  log "generating $n entries"
+  "$MAKE_LIST" --seed "$SEED" "$n" "$dir/pristine.lst"
+  LIST_BYTES[$n]=$(stat -c %s "$dir/pristine.lst")
+  write_config "$dir/NAME.CFG" NAME 1
+  write_config "$dir/DATEA.CFG" DATE-A 1
+  write_config "$dir/DATED.CFG" DATE-D 1
+  cd "$dir"
+  runs=$(runs_for "$n")
+  for ((r = 1; r <= runs; r++)); do
+    log "  $n entries, run $r of $runs"
+    # Interleaved, so that a slow moment of the machine spreads over all commands.
+    for what in name datea dated io copy sort; do
+      restore
+      case $what in
+        name) measure "$TIDYLIST" NAME.CFG ;;
+        datea) measure "$TIDYLIST" DATEA.CFG ;;
+        dated) measure "$TIDYLIST" DATED.CFG ;;
+        io) measure "$TIDYLIST" NAME.CFG /NS /NT /NC ;;
+        copy)
+          measure cp AREA1/SFFILES.BBS copy.lst
+          cp_us=$LAST_US cp_kb=$LAST_KB
+          measure sync copy.lst
+          LAST_US=$((cp_us + LAST_US))
+          if ((cp_kb > LAST_KB)); then LAST_KB=$cp_kb; fi
+          ;;
+        sort) measure sort -s -k1.1,1.12 AREA1/SFFILES.BBS -o sorted.lst ;;
+      esac
+      record "n$n.$what" "$LAST_US" "$LAST_KB"
+      if ((r == 1)) && [[ $what == name || $what == date? ]]; then check_area "$what"; fi
+    done
+  done
+  cd "$WORK"
+  rm -rf "$dir"
+done
+
+declare -A AREA_BYTES
+for a in "${AREA_COUNTS[@]}"; do
+  dir=$WORK/a$a
+  mkdir -p "$dir"
+  log "generating $a areas of $AREA_ENTRIES entries"
+  "$MAKE_LIST" --seed "$SEED" --areas "$a" "$AREA_ENTRIES" "$dir/pristine"
+  AREA_BYTES[$a]=$(du -cb "$dir"/pristine/AREA*/SFFILES.BBS | tail -1 | cut -f1)
+  write_config "$dir/NAME.CFG" NAME "$a"
+  cd "$dir"
+  mapfile -t area_dirs < <(seq -f 'AREA%g' 1 "$a")
+  mapfile -t copies < <(seq -f 'copy/AREA%g/SFFILES.BBS' 1 "$a")
+  for ((r = 1; r <= 3; r++)); do
+    log "  $a areas, run $r of 3"
+    for what in name copy; do
+      rm -rf AREA* copy
+      cp -r pristine/. .
+      # The copy's folders exist beforehand, as the areas' folders do for tidylist.
+      seq -f 'copy/AREA%g' 1 "$a" | xargs mkdir -p
+      sync
+      case $what in
+        name) measure "$TIDYLIST" NAME.CFG ;;
+        copy)
+          measure cp -r "${area_dirs[@]}" copy/
+          cp_us=$LAST_US cp_kb=$LAST_KB
+          measure sync "${copies[@]}"
+          LAST_US=$((cp_us + LAST_US))
+          if ((cp_kb > LAST_KB)); then LAST_KB=$cp_kb; fi
+          ;;
+      esac
+      record "a$a.$what" "$LAST_US" "$LAST_KB"
+    done
+  done
+  cd "$WORK"
+  rm -rf "$dir"
+done
+
+MICRO_OUT=
+if ((MICRO)); then
+  log "micro-benchmarks (1 million entries in memory)"
+  MICRO_OUT=$("$MICRO_BENCH" --benchmark_color=false 2>&1)
+fi
+
+# ---- report ----
+ms() { awk -v u="$1" 'BEGIN { printf "%.1f ms", u / 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+verdict() { awk -v v="$1" -v lim="$2" 'BEGIN { print (v <= lim) ? "met" : "MISSED" }'; }
+
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
+fs=$(df -T "$WORK" | awk 'NR == 2 { print $2 }')
+echo "Command: \`bash bench/run.sh $*\` ($(nproc) CPUs${cpu:+, $cpu}; lists on $fs; peak memory by $RSS_TOOL;"
+echo "$(sort --version | head -1), default threads). Times are medians of 5 runs (3 at 1 million entries);"
+echo "the list is restored, untimed, before every run. \"Durable copy\" is \`cp\` of the list, then \`sync\` of the copy;"
+echo "\"sort\" is \`LC_ALL=C sort -s -k1.1,1.12 LIST -o OUT\`."
+echo
+echo "| Entries | List | Command | Median | × durable copy | × sort | Per entry | Peak RSS | RSS / list |"
+echo "|---:|---:|---|---:|---:|---:|---:|---:|---:|"
+declare -A LABEL=([name]="tidylist, by name" [datea]="tidylist, DATE-A" [dated]="tidylist, DATE-D"
+                  [io]="tidylist /NS /NT /NC" [copy]="durable copy" [sort]="sort")
+for n in "${SIZES[@]}"; do
+  bytes=${LIST_BYTES[$n]}
+  copy_us=$(median "n$n.copy" 1)
+  sort_us=$(median "n$n.sort" 1)
+  for what in name datea dated io copy sort; do
+    us=$(median "n$n.$what" 1)
+    kb=$(median "n$n.$what" 2)
+    awk -v n="$n" -v b="$bytes" -v l="${LABEL[$what]}" -v us="$us" -v kb="$kb" -v c="$copy_us" -v s="$sort_us" 'BEGIN {
+      printf "| %d | %.1f MB | %s | %.1f ms | %.2f | %.2f | %.0f ns | %.1f MB | %.2f |\n",
+        n, b / 1e6, l, us / 1000, us / c, us / s, us * 1000 / n, kb * 1024 / 1e6, kb * 1024 / b }'
+  done
+done
+echo
+
+big=${SIZES[-1]}
+if ((big >= 1000000)) && [[ " ${SIZES[*]} " == *" 100000 "* ]]; then
+  copy_us=$(median "n$big.copy" 1)
+  sort_us=$(median "n$big.sort" 1)
+  echo "Targets at $big entries (measured, not tested):"
+  echo
+  echo "| Target | Measured | |"
+  echo "|---|---:|---|"
+  for what in name datea dated; do
+    us=$(median "n$big.$what" 1)
+    r=$(ratio "$us" "$copy_us")
+    echo "| ${LABEL[$what]}: at most 3× the durable copy | $r× | $(verdict "$r" 3) |"
+    r=$(ratio "$us" "$sort_us")
+    echo "| ${LABEL[$what]}: faster than sort | $r× sort | $(awk -v v="$r" 'BEGIN { print (v < 1) ? "met" : "MISSED" }') |"
+  done
+  r=$(ratio "$(median "n$big.io" 1)" "$copy_us")
+  echo "| /NS /NT /NC: at most 1.5× the durable copy | $r× | $(verdict "$r" 1.5) |"
+  r=$(awk -v kb="$(median "n$big.name" 2)" -v b="${LIST_BYTES[$big]}" 'BEGIN { printf "%.2f", kb * 1024 / b }')
+  echo "| peak RSS (by name) at most 1.5× the list | $r× | $(verdict "$r" 1.5) |"
+  r=$(awk -v a="$(median "n$big.name" 1)" -v b="$(median n100000.name 1)" -v n="$big" \
+        'BEGIN { printf "%.2f", (a / n) / (b / 100000) }')
+  echo "| time per entry (by name) at most 1.3× that at 100000 | $r× | $(verdict "$r" 1.3) |"
+  echo
+fi
+
+echo "Many small areas ($AREA_ENTRIES entries each, by name, medians of 3 runs; the durable copy is one \`cp -r\` of"
+echo "the area folders into folders made beforehand, then one \`sync\` of all the copies):"
+echo
+echo "| Areas | Lists | tidylist | Per area | Durable copy | × durable copy | Peak RSS |"
+echo "|---:|---:|---:|---:|---:|---:|---:|"
+for a in "${AREA_COUNTS[@]}"; do
+  us=$(median "a$a.name" 1)
+  kb=$(median "a$a.name" 2)
+  c=$(median "a$a.copy" 1)
+  awk -v a="$a" -v b="${AREA_BYTES[$a]}" -v us="$us" -v c="$c" -v kb="$kb" 'BEGIN {
+    printf "| %d | %.1f MB | %.1f ms | %.0f µs | %.1f ms | %.2f | %.1f MB |\n",
+      a, b / 1e6, us / 1000, us / a, c / 1000, us / c, kb * 1024 / 1e6 }'
+done
+echo
+
+if [[ -n $MICRO_OUT ]]; then
+  echo "Micro-benchmarks (\`build-bench/bench/micro_bench\`, 1 million entries in memory, same seed):"
+  echo
+  echo '```'
+  printf '%s\n' "$MICRO_OUT"
+  echo '```'
+fi

@@ -94,7 +94,7 @@ Name MakeName(Rng& rng) {
   return name;
 }
 
-// Right-aligned in 8 bytes; mostly 5 to 7 digits, as archives of the time were.
+// Right-aligned in 8 bytes; mostly 4 to 6 digits, as archives of the time were.
 std::string MakeSize(Rng& rng) {
   static const uint8_t kDigits[] = {1, 2, 3, 3, 4, 4, 4, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 8};
   const int digits = kDigits[rng.Below(sizeof(kDigits))];

@@ -15,11 +15,14 @@ set -euo pipefail
 export LC_ALL=C  # the lists are bytes; sort compares bytes, awk prints "." decimals
 
 cd "$(dirname "$0")/.."
+ROOT=$PWD
 
 SEED=20240601
 SIZES=(10000 100000 1000000)
 AREA_COUNTS=(1000 10000)
 AREA_ENTRIES=10
+RUNS=5       # timed runs of each command at each size
+AREA_RUNS=3  # timed runs of the many-areas configurations
 MICRO=1
 for arg in "$@"; do
   case $arg in
@@ -30,7 +33,6 @@ for arg in "$@"; do
 done
 
 log() { printf '%s\n' "$*" >&2; }
-runs_for() { if (($1 >= 1000000)); then echo 3; else echo 5; fi; }
 
 BUILD=$PWD/build-bench
 log "building tidylist and the benchmarks (Release) in build-bench"
@@ -39,7 +41,6 @@ cmake --build "$BUILD" -j"$(nproc)" >&2
 TIDYLIST=$BUILD/tidylist
 MAKE_LIST=$BUILD/bench/make_list
 PEAK_RSS=$BUILD/bench/peak_rss
-MICRO_BENCH=$BUILD/bench/micro_bench
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -69,6 +70,11 @@ measure() {
 }
 
 record() { echo "$2 $3" >>"$WORK/res/$1"; }  # KEY MICROSECONDS KILOBYTES
+
+# Smallest and largest time of a result file, in milliseconds.
+spread() {
+  sort -n -k1,1 "$WORK/res/$1" | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.0f–%.0f", lo / 1000, hi / 1000 }'
+}
 
 # Median of column 1 (time) or 2 (peak memory) of a result file.
 median() {
@@ -115,7 +121,7 @@ for n in "${SIZES[@]}"; do
   write_config "$dir/DATEA.CFG" DATE-A 1
   write_config "$dir/DATED.CFG" DATE-D 1
   cd "$dir"
-  runs=$(runs_for "$n")
+  runs=$RUNS
   for ((r = 1; r <= runs; r++)); do
     log "  $n entries, run $r of $runs"
     # Interleaved, so that a slow moment of the machine spreads over all commands.
@@ -154,8 +160,8 @@ for a in "${AREA_COUNTS[@]}"; do
   cd "$dir"
   mapfile -t area_dirs < <(seq -f 'AREA%g' 1 "$a")
   mapfile -t copies < <(seq -f 'copy/AREA%g/SFFILES.BBS' 1 "$a")
-  for ((r = 1; r <= 3; r++)); do
-    log "  $a areas, run $r of 3"
+  for ((r = 1; r <= AREA_RUNS; r++)); do
+    log "  $a areas, run $r of $AREA_RUNS"
     for what in name copy; do
       rm -rf AREA* copy
       cp -r pristine/. .
@@ -182,7 +188,10 @@ done
 MICRO_OUT=
 if ((MICRO)); then
   log "micro-benchmarks (1 million entries in memory)"
-  MICRO_OUT=$("$MICRO_BENCH" --benchmark_color=false 2>&1)
+  cd "$ROOT"
+  # Three repetitions, their medians shown: the machine may be busy with other work.
+  MICRO_OUT=$(./build-bench/bench/micro_bench --benchmark_color=false --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true 2>&1 | grep -v -e '_mean ' -e '_stddev ' -e '_cv ')
 fi
 
 # ---- report ----
@@ -192,13 +201,13 @@ verdict() { awk -v v="$1" -v lim="$2" 'BEGIN { print (v <= lim) ? "met" : "MISSE
 
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
 fs=$(df -T "$WORK" | awk 'NR == 2 { print $2 }')
-echo "Command: \`bash bench/run.sh $*\` ($(nproc) CPUs${cpu:+, $cpu}; lists on $fs; peak memory by $RSS_TOOL;"
-echo "$(sort --version | head -1), default threads). Times are medians of 5 runs (3 at 1 million entries);"
+echo "Command: \`bash bench/run.sh${*:+ $*}\` ($(nproc) CPUs${cpu:+, $cpu}; lists on $fs; peak memory by $RSS_TOOL;"
+echo "$(sort --version | head -1), default threads). Times are medians of $RUNS runs, with the fastest and slowest run in ms;"
 echo "the list is restored, untimed, before every run. \"Durable copy\" is \`cp\` of the list, then \`sync\` of the copy;"
 echo "\"sort\" is \`LC_ALL=C sort -s -k1.1,1.12 LIST -o OUT\`."
 echo
-echo "| Entries | List | Command | Median | × durable copy | × sort | Per entry | Peak RSS | RSS / list |"
-echo "|---:|---:|---|---:|---:|---:|---:|---:|---:|"
+echo "| Entries | List | Command | Median | Runs | × durable copy | × sort | Per entry | Peak RSS | RSS / list |"
+echo "|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|"
 declare -A LABEL=([name]="tidylist, by name" [datea]="tidylist, DATE-A" [dated]="tidylist, DATE-D"
                   [io]="tidylist /NS /NT /NC" [copy]="durable copy" [sort]="sort")
 for n in "${SIZES[@]}"; do
@@ -208,9 +217,10 @@ for n in "${SIZES[@]}"; do
   for what in name datea dated io copy sort; do
     us=$(median "n$n.$what" 1)
     kb=$(median "n$n.$what" 2)
-    awk -v n="$n" -v b="$bytes" -v l="${LABEL[$what]}" -v us="$us" -v kb="$kb" -v c="$copy_us" -v s="$sort_us" 'BEGIN {
-      printf "| %d | %.1f MB | %s | %.1f ms | %.2f | %.2f | %.0f ns | %.1f MB | %.2f |\n",
-        n, b / 1e6, l, us / 1000, us / c, us / s, us * 1000 / n, kb * 1024 / 1e6, kb * 1024 / b }'
+    awk -v n="$n" -v b="$bytes" -v l="${LABEL[$what]}" -v us="$us" -v kb="$kb" -v c="$copy_us" -v s="$sort_us" \
+        -v sp="$(spread "n$n.$what")" 'BEGIN {
+      printf "| %d | %.1f MB | %s | %.1f ms | %s | %.2f | %.2f | %.0f ns | %.1f MB | %.2f |\n",
+        n, b / 1e6, l, us / 1000, sp, us / c, us / s, us * 1000 / n, kb * 1024 / 1e6, kb * 1024 / b }'
   done
 done
 echo
@@ -240,7 +250,7 @@ if ((big >= 1000000)) && [[ " ${SIZES[*]} " == *" 100000 "* ]]; then
   echo
 fi
 
-echo "Many small areas ($AREA_ENTRIES entries each, by name, medians of 3 runs; the durable copy is one \`cp -r\` of"
+echo "Many small areas ($AREA_ENTRIES entries each, by name, medians of $AREA_RUNS runs; the durable copy is one \`cp -r\` of"
 echo "the area folders into folders made beforehand, then one \`sync\` of all the copies):"
 echo
 echo "| Areas | Lists | tidylist | Per area | Durable copy | × durable copy | Peak RSS |"
@@ -256,7 +266,7 @@ done
 echo
 
 if [[ -n $MICRO_OUT ]]; then
-  echo "Micro-benchmarks (\`build-bench/bench/micro_bench\`, 1 million entries in memory, same seed):"
+  echo "Micro-benchmarks (\`build-bench/bench/micro_bench\`, 1 million entries in memory, same seed; medians of 3):"
   echo
   echo '```'
   printf '%s\n' "$MICRO_OUT"

@@ -29,11 +29,41 @@ void ZeroFromFirstNul(uint8_t* key, size_t size) {
   for (; k < size; ++k) key[k] = 0;
 }
 
-// One fixed-size memcmp over keys kept in the records: no line is touched.
-template <size_t KeyBytes, bool Descending>
-inline bool Before(const uint8_t* a, const uint8_t* b) {
-  const int c = std::memcmp(a, b, KeyBytes);
-  return Descending ? c > 0 : c < 0;
+// Keys compare as unsigned bytes from the first on. Loaded as big-endian
+// words the same order is two integer comparisons, with no library call.
+inline uint64_t Word64(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return __builtin_bswap64(w);
+}
+inline uint32_t Word32(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return __builtin_bswap32(w);
+}
+
+// The bytes of a key behind its first 8, as one number.
+template <size_t KeyBytes>
+inline uint32_t Tail(const uint8_t* key) {
+  static_assert(KeyBytes == 12 || KeyBytes == 9);
+  if constexpr (KeyBytes == 12) return Word32(key + 8);
+  else return key[8];
+}
+
+struct KeyWords {
+  uint64_t head;
+  uint32_t tail;
+};
+
+template <size_t KeyBytes>
+inline KeyWords Load(const uint8_t* key) {
+  return {Word64(key), Tail<KeyBytes>(key)};
+}
+
+template <bool Descending>
+inline bool Before(const KeyWords& a, const KeyWords& b) {
+  if (Descending) return a.head != b.head ? a.head > b.head : a.tail > b.tail;
+  return a.head != b.head ? a.head < b.head : a.tail < b.tail;
 }
 
 // Quicksort around a copy of the middle key. Both scans stop on a key equal
@@ -43,13 +73,12 @@ inline bool Before(const uint8_t* a, const uint8_t* b) {
 template <size_t KeyBytes, bool Descending>
 void Quick(Entry* entries, int64_t lo, int64_t hi) {
   while (lo < hi) {
-    uint8_t pivot[KeyBytes];
-    std::memcpy(pivot, entries[lo + (hi - lo) / 2].key, KeyBytes);
+    const KeyWords pivot = Load<KeyBytes>(entries[lo + (hi - lo) / 2].key);
     int64_t i = lo;
     int64_t j = hi;
     do {
-      while (Before<KeyBytes, Descending>(entries[i].key, pivot)) ++i;
-      while (Before<KeyBytes, Descending>(pivot, entries[j].key)) --j;
+      while (Before<Descending>(Load<KeyBytes>(entries[i].key), pivot)) ++i;
+      while (Before<Descending>(pivot, Load<KeyBytes>(entries[j].key))) --j;
       if (i <= j) {
         if (i != j) std::swap(entries[i], entries[j]);
         ++i;

@@ -50,24 +50,32 @@ constexpr std::array<bool, 256> MakeQualifies() {
   return t;
 }
 
-// Upper-casing touches a to z only.
-constexpr std::array<uint8_t, 256> MakeUpper() {
+// Branch-free capitalizing: 0xFF for a byte that a word start follows, and
+// the 0x20 that upper-casing takes away (from a to z only).
+constexpr std::array<uint8_t, 256> MakeWordStartMask() {
   std::array<uint8_t, 256> t{};
   for (unsigned b = 0; b < 256; ++b)
-    t[b] = static_cast<uint8_t>((b >= 0x61 && b <= 0x7A) ? b - 0x20 : b);
+    t[b] = MakeQualifies()[b] ? 0xFF : 0x00;
+  return t;
+}
+constexpr std::array<uint8_t, 256> MakeCaseBit() {
+  std::array<uint8_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) t[b] = (b >= 0x61 && b <= 0x7A) ? 0x20 : 0x00;
   return t;
 }
 
 constexpr std::array<bool, 256> kSpaceClass = MakeSpaceClass();
+constexpr std::array<uint8_t, 256> kWordStartMask = MakeWordStartMask();
+constexpr std::array<uint8_t, 256> kCaseBit = MakeCaseBit();
 constexpr std::array<bool, 256> kQualifies = MakeQualifies();
-constexpr std::array<uint8_t, 256> kUpper = MakeUpper();
 
 static_assert(kSpaceClass[0x09] && kSpaceClass[0x0A] && kSpaceClass[0x0D] && kSpaceClass[0x20]);
 static_assert(!kSpaceClass[0x00] && !kSpaceClass[0x02] && !kSpaceClass[0x0E] && !kSpaceClass[0xFF]);
 static_assert(kQualifies[0x02] && kQualifies['('] && kQualifies['-'] && kQualifies['~']);
 static_assert(!kQualifies[0x27] && !kQualifies['a'] && !kQualifies['0'] && !kQualifies[0x00]);
 static_assert(!kQualifies[0x7F] && !kQualifies[0x80] && !kQualifies[0xFF]);
-static_assert(kUpper['a'] == 'A' && kUpper['z'] == 'Z' && kUpper['A'] == 'A' && kUpper[0xE9] == 0xE9);
+static_assert(kWordStartMask[0x02] == 0xFF && kWordStartMask[0x27] == 0 && kCaseBit['a'] == 0x20 && kCaseBit['A'] == 0);
+static_assert(kCaseBit['z'] == 0x20 && kCaseBit['Z'] == 0 && kCaseBit[0xE9] == 0 && kCaseBit['{'] == 0);
 
 }  // namespace
 
@@ -128,10 +136,14 @@ void ReformatEntryLine(uint8_t* line, uint32_t& length) {
 
 void CapitalizeLine(uint8_t* line, uint32_t length, uint32_t start) {
   if (start >= length) return;
-  // Upper-casing never changes whether a byte qualifies, so deciding from the
-  // byte as it now stands equals deciding from the original byte.
-  for (uint32_t i = start, last = length - 1; i < last; ++i)
-    if (kQualifies[line[i]]) line[i + 1] = kUpper[line[i + 1]];
+  // Upper-casing never changes whether a byte qualifies, so each byte is
+  // decided from the one before it as it stood.
+  uint8_t before = line[start];
+  for (uint32_t i = start + 1; i < length; ++i) {
+    const uint8_t c = line[i];
+    line[i] = static_cast<uint8_t>(c - (kCaseBit[c] & kWordStartMask[before]));
+    before = c;
+  }
 }
 
 }  // namespace tidylist

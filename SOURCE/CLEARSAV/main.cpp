@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "area_path.h"
+#include "config_areas.h"
 #include "console.h"
 #include "dos_file.h"
 
@@ -24,15 +25,9 @@ inline constexpr const char* kErrorOpening = "* NOTE: Error Opening %s!!  Progra
 inline constexpr const char* kErrorReading = "* NOTE: Error Reading Config File %s!!  Program Halting!\n";
 inline constexpr const char* kRemoving = "Removing %s\n";
 inline constexpr const char* kBackupKept = "* NOTE: %s Kept: SFFILES.BBS Is Missing!!\n";
-inline constexpr const char* kDirectoryTooLong =
-    "* NOTE: Area %s Skipped: Its Directory Is Longer Than 139 Characters!!\n";
-inline constexpr const char* kLineTooLong =
-    "* NOTE: Area %s... Skipped: Its Line Is Longer Than 148 Characters!!\n";
 inline constexpr const char* kAllDone = "\xFE" " All Done!  Thank You For Using TIDYLIST!!";
 
 }  // namespace text
-
-constexpr int kReadBound = 150;  // every line of the file, header lines included
 
 void Say(std::string_view message) { dos::ConsoleWrite(message); }
 void SayLine(std::string_view message) {
@@ -48,39 +43,7 @@ std::string Fill(std::string_view format, std::string_view value) {
   return out;
 }
 
-// What a line shows on the console: the configuration line is a C string.
-std::string_view Shown(std::string_view line) {
-  size_t nul = line.find('\0');
-  if (nul != std::string_view::npos) line = line.substr(0, nul);
-  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  return line;
-}
-
-enum class Piece { Whole, Overlong, ReadError };
-
-// A read that fills the bound without a line feed may be the first piece of
-// an overlong line. If the file goes on, the rest is read and thrown away, so
-// that no piece of it is ever taken for an area line.
-Piece DropRestOfLine(dos::File& config, std::string_view first) {
-  if (first.size() != kReadBound - 1 || first.back() == '\n') return Piece::Whole;
-  char rest[kReadBound + 2];
-  long n = config.ReadLine(rest, kReadBound);
-  if (n < 0) return Piece::ReadError;
-  if (n == 0) return Piece::Whole;  // it was the last line of the file, exactly that long
-  while (rest[n - 1] != '\n') {
-    n = config.ReadLine(rest, kReadBound);
-    if (n < 0) return Piece::ReadError;
-    if (n == 0) break;
-  }
-  return Piece::Overlong;
-}
-
-void ClearArea(std::string_view areaLine) {
-  std::string directory;
-  if (!bbs::AreaDirectory(areaLine, directory)) {
-    Say(Fill(text::kDirectoryTooLong, Shown(areaLine)));
-    return;
-  }
+void ClearArea(const std::string& directory) {
   const std::string listPath = bbs::AreaFilePath(directory, bbs::kListName);
   const std::string backupPath = bbs::AreaFilePath(directory, bbs::kBackupName);
   // The names spelt as TIDYLIST spells them on disk, next to a list in lower case.
@@ -113,32 +76,20 @@ int RemoveBackups(int argc, char** argv) {
     return 1;
   }
 
-  char line[152];
   // A failed read is no end of the file: the areas behind it would be left
   // with their backups, unnoticed.
-  auto readFailed = [&] {
-    Say(Fill(text::kErrorReading, configPath));
-    return 1;
-  };
-
-  for (int k = 0; k < 3; ++k)
-    if (config->ReadLine(line, kReadBound) < 0) return readFailed();
-
+  bbs::ConfigAreas areas(*config);
   for (;;) {
-    long n = config->ReadLine(line, kReadBound);
-    if (n == 0) break;
-    if (n < 0) return readFailed();
-    const std::string areaLine(line, static_cast<size_t>(n));
-    switch (DropRestOfLine(*config, areaLine)) {
-      case Piece::ReadError:
-        return readFailed();
-      case Piece::Overlong:
-        Say(Fill(text::kLineTooLong, Shown(areaLine)));
-        break;
-      case Piece::Whole:
-        ClearArea(areaLine);
-        break;
+    const bbs::ConfigAreas::Line area = areas.Next();
+    if (area.kind == bbs::ConfigAreas::Kind::End) break;
+    if (area.kind == bbs::ConfigAreas::Kind::ReadError) {
+      Say(Fill(text::kErrorReading, configPath));
+      return 1;
     }
+    if (area.kind == bbs::ConfigAreas::Kind::Skipped)
+      Say(area.note);
+    else
+      ClearArea(area.directory);
   }
 
   SayLine(text::kAllDone);

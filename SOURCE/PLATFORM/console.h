@@ -7,6 +7,7 @@ namespace dos {
 
 void ConsoleWrite(std::string_view text);  // buffered
 void ConsoleFlush();                        // before a step that takes time, and before exit
+bool ConsoleIsTerminal();                   // standard output is a terminal, not a file or pipe
 
 // Ends the program: closes every open file with its pending output, flushes the console.
 [[noreturn]] void Exit(int status);

@@ -51,6 +51,8 @@ void ConsoleFlush() {
   WriteAll(pending, n);
 }
 
+bool ConsoleIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
 void Exit(int status) {
   CloseAll();
   ConsoleFlush();

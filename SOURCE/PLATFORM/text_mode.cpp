@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#include "fault.h"
 
 namespace dos {
 namespace {
@@ -99,6 +102,8 @@ long TextReader::ReadLine(char* buffer, int bound) {
 
 bool TextReader::ReadRest(std::vector<uint8_t>& out, size_t sizeHint) {
   if (failed_) return false;
+  // The rest of the file is about to be held in memory whole: the allocation that counts.
+  if (InjectFault(FaultOp::Alloc)) throw std::bad_alloc();
   const size_t start = out.size();
   if (sizeHint > 0 && !ended_) {
     // Read straight into `out`, sized once, and convert there: text mode only

@@ -30,6 +30,7 @@ inline constexpr const char* kReversing = "\xFE" " Reversing What Was Done.  Pro
 inline constexpr const char* kErrorCreatingList = "* NOTE: Error Creating SFFILES.BBS!!";
 inline constexpr const char* kResetting = "\xFE" " Program Halting!  Resetting To Old SFFILES.BBS!!";
 inline constexpr const char* kNewListKept = "\xFE" " Program Halting!  New List Kept As %s!!";
+inline constexpr const char* kOldListKept = "* NOTE: The Old List Could Not Be Put Back!!  It Is Kept As %s!!\n";
 inline constexpr const char* kErrorReadingList = "* NOTE: Error Reading %s!!  Program Halting!\n";
 inline constexpr const char* kErrorWritingTemp = "* NOTE: Error Writing Temporary File %s!!  Program Halting!\n";
 inline constexpr const char* kListChanged =

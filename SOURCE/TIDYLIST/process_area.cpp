@@ -1,5 +1,6 @@
 #include "process_area.h"
 
+#include <new>
 #include <string>
 
 #include "area_path.h"
@@ -34,7 +35,16 @@ void WriteEntries(const EntryTable& table, dos::File& out) {
   }
 }
 
-AreaResult ProcessArea(long areaNumber, std::string_view areaLine, const RunOptions& options, SortMode mode) {
+namespace {
+
+// How far an area has got, for the stop when memory runs out on the way.
+struct Progress {
+  std::string temp;         // the temporary file, as spelt on disk
+  bool tempIsOurs = false;  // from its creation until the old list is touched
+};
+
+AreaResult ReplaceList(long areaNumber, std::string_view areaLine, const RunOptions& options, SortMode mode,
+                       Progress& progress) {
   std::string directory;
   if (!bbs::AreaDirectory(areaLine, directory)) {
     Say(Fill(text::kAreaTooLong, areaNumber));
@@ -48,23 +58,27 @@ AreaResult ProcessArea(long areaNumber, std::string_view areaLine, const RunOpti
   const std::string list = dos::SpellLike(listPath, listPath);
   const std::string backup = dos::SpellLike(backupPath, listPath);
   const std::string temp = dos::SpellLike(tempPath, listPath);
-
-  // Without a list the backup and the temporary file may be the only copies
-  // left by an interrupted run: they stay for the operator.
-  if (dos::Exists(list)) {
-    dos::Delete(backup);
-    dos::Delete(temp);
-  }
+  progress.temp = temp;
 
   Say(Fill(Fill(text::kLoadingArea, areaNumber), listPath));
   dos::ConsoleFlush();
 
   dos::OpenError why = dos::OpenError::None;
   std::unique_ptr<dos::File> in = dos::OpenRead(list, dos::Share::DenyWrite, &why);
+  // Without a list file (none, or a folder or a pipe under its name) the backup
+  // and the temporary file may be the only copies left by an interrupted run:
+  // they stay for the operator. A list that is there but busy is still a list.
+  const bool listThere = in || (why != dos::OpenError::NotFound && why != dos::OpenError::NotAFile &&
+                                why != dos::OpenError::Ambiguous);
+  if (listThere) {
+    dos::Delete(backup);
+    dos::Delete(temp);
+  }
   if (!in) {
     Say(Fill(why == dos::OpenError::Ambiguous ? text::kAmbiguous : text::kErrorOpening, listPath));
     return AreaResult::Halt;
   }
+  progress.tempIsOurs = true;  // whatever stands under its name now is ours or stale
   dos::FileInfo before;
   const bool haveInfo = in->Info(before);
 
@@ -118,6 +132,7 @@ AreaResult ProcessArea(long areaNumber, std::string_view areaLine, const RunOpti
   if (haveInfo && (!dos::StatPath(list, now) || !SameFile(before, now)))
     return abandon(text::kListChanged, listPath);
 
+  progress.tempIsOurs = false;  // from here on it may be the only copy of the new list
   bool listDeleted = false;
   if (options.backup) {
     if (!dos::Rename(list, backup)) {
@@ -139,12 +154,33 @@ AreaResult ProcessArea(long areaNumber, std::string_view areaLine, const RunOpti
       return AreaResult::Halt;
     }
     SayLine(text::kResetting);
-    if (options.backup) dos::Rename(backup, list);
+    // When the old list cannot go back, the lines above would mislead: say where it is.
+    if (options.backup && !dos::Rename(backup, list)) Say(Fill(text::kOldListKept, backupPath));
     dos::Delete(temp);
     return AreaResult::Halt;
   }
   dos::SyncDirectoryOf(list);
   return AreaResult::Done;
+}
+
+}  // namespace
+
+AreaResult ProcessArea(long areaNumber, std::string_view areaLine, const RunOptions& options, SortMode mode) {
+  Progress progress;
+  try {
+    return ReplaceList(areaNumber, areaLine, options, mode, progress);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside the loading (which stops the same way): the
+    // area's files were closed on the way out, and a temporary file made
+    // before the old list was touched goes.
+    Say(text::kOutOfMemory);
+    try {
+      if (progress.tempIsOurs) dos::Delete(progress.temp);
+    } catch (const std::bad_alloc&) {
+      // nothing more can be done; the list is untouched
+    }
+    return AreaResult::HaltWithAlarm;
+  }
 }
 
 }  // namespace tidylist

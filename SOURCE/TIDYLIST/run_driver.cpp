@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "dos_case.h"
@@ -47,9 +48,7 @@ std::string_view AsString(const char* line, long length) {
   return std::string_view(line, strnlen(line, static_cast<size_t>(length)));
 }
 
-}  // namespace
-
-int RunTidylist(int argc, char** argv) {
+int Run(int argc, char** argv) {
   RunOptions options;
   SortMode mode = SortMode::Name;
 
@@ -115,6 +114,18 @@ int RunTidylist(int argc, char** argv) {
   dos::CloseAll();
   SayLine(text::kAllDone);
   return 0;
+}
+
+}  // namespace
+
+int RunTidylist(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Outside an area (each area stops by itself): no list is touched.
+    Say(text::kOutOfMemory);
+    return Halt(true);
+  }
 }
 
 }  // namespace tidylist

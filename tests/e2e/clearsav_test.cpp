@@ -26,6 +26,13 @@ std::string LineTooLong(const std::string& firstPiece) {
   return "* NOTE: Area " + firstPiece + "... Skipped: Its Line Is Longer Than 148 Characters!!\n";
 }
 
+// Only a to z, as DOS folds names.
+std::string UpperAZ(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  return name;
+}
+
 std::string Config(const std::vector<std::string>& areas) {
   std::string c = kHeader;
   for (const std::string& a : areas) c += a + "\r\n";
@@ -81,10 +88,17 @@ TEST_F(ClearsavRun, ConfigPathIsUsedAsTyped) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output, ClearsavBanner() + "* NOTE: Error Opening no-such.cfg!!  Program Halting!\n");
 
+  Put("bbs.cfg", Config({"LOWER"}));
+  r = Clearsav({"Bbs.Cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, ClearsavBanner() + Removing("LOWER\\SFFILES.TDL") + kAllDone);
+}
+
+TEST_F(ClearsavRun, PosixConfigPathIsUsedAsTypedWhenBothSpellingsExist) {
   // With both spellings on disk, the one typed is the one read.
   Put("bbs.cfg", Config({"LOWER"}));
   Put("BBS.CFG", Config({"UPPER"}));
-  r = Clearsav({"bbs.cfg"});
+  Result r = Clearsav({"bbs.cfg"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output, ClearsavBanner() + Removing("LOWER\\SFFILES.TDL") + kAllDone);
 }
@@ -150,16 +164,6 @@ TEST_F(ClearsavRun, BackupPathFromTheAreaLine) {
        {"files/games/sffiles.bbs", "files/games/sffiles.tdl"},
        Removing("FILES/GAMES\\SFFILES.TDL"),
        {"files/games/sffiles.tdl"}},
-      {"only a to z are upper-cased",
-       Config({"\x84rea"}),
-       {"\x84rea/SFFILES.BBS", "\x84rea/SFFILES.TDL", "\x8Erea/SFFILES.BBS", "\x8Erea/SFFILES.TDL"},
-       Removing("\x84REA\\SFFILES.TDL"),
-       {"\x84rea/SFFILES.TDL"}},
-      {"next to a list in lower case the backup is spelt in lower case, as TIDYLIST spells it",
-       Config({"low"}),
-       {"low/sffiles.bbs", "low/sffiles.tdl", "low/SFFILES.TDL"},
-       Removing("LOW\\SFFILES.TDL"),
-       {"low/sffiles.tdl"}},
       {"carriage returns are dropped wherever they stand",
        kHeader + "ar\rea1\r\r\n",
        {"area1/SFFILES.BBS", "area1/SFFILES.TDL"},
@@ -180,8 +184,8 @@ TEST_F(ClearsavRun, BackupPathFromTheAreaLine) {
        {"AREA1/SFFILES.BBS", "AREA1/SFFILES.TDL", "AREA2/SFFILES.BBS", "AREA2/SFFILES.TDL"},
        Removing("AREA1\\SFFILES.TDL"),
        {"AREA1/SFFILES.TDL"}},
-      // The root of the current drive, and a drive: nothing of ours exists there.
-      {"an empty area line and a drive", Config({"", "D:"}), {}, Removing("\\SFFILES.TDL") + Removing("D:\\SFFILES.TDL"), {}},
+      // The root of the current drive: nothing of ours exists there.
+      {"an empty area line", Config({""}), {}, Removing("\\SFFILES.TDL"), {}},
       {"a header line of 160 bytes takes two reads",
        std::string(160, 'h') + "\r\nSysop\r\nHEADER3\r\nAREA1\r\n",
        {"HEADER3/SFFILES.BBS", "HEADER3/SFFILES.TDL", "AREA1/SFFILES.BBS", "AREA1/SFFILES.TDL"},
@@ -192,6 +196,26 @@ TEST_F(ClearsavRun, BackupPathFromTheAreaLine) {
        {"HEADER3/SFFILES.BBS", "HEADER3/SFFILES.TDL", "AREA1/SFFILES.BBS", "AREA1/SFFILES.TDL"},
        Removing("AREA1\\SFFILES.TDL"),
        {"AREA1/SFFILES.TDL"}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+// Names that differ only in case, bytes above 0x7F in names on disk and drive
+// letters mean something else on Windows, whose file systems fold case
+// themselves and keep their names in Unicode.
+TEST_F(ClearsavRun, PosixBackupPathFromTheAreaLine) {
+  const Case cases[] = {
+      {"only a to z are upper-cased",
+       Config({"\x84rea"}),
+       {"\x84rea/SFFILES.BBS", "\x84rea/SFFILES.TDL", "\x8Erea/SFFILES.BBS", "\x8Erea/SFFILES.TDL"},
+       Removing("\x84REA\\SFFILES.TDL"),
+       {"\x84rea/SFFILES.TDL"}},
+      {"next to a list in lower case the backup is spelt in lower case, as TIDYLIST spells it",
+       Config({"low"}),
+       {"low/sffiles.bbs", "low/sffiles.tdl", "low/SFFILES.TDL"},
+       Removing("LOW\\SFFILES.TDL"),
+       {"low/sffiles.tdl"}},
+      {"a drive letter names nothing", Config({"D:"}), {}, Removing("D:\\SFFILES.TDL"), {}},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -267,8 +291,20 @@ TEST_F(ClearsavRun, DeletesExactlyTheBackupsThatTidylistKept) {
   Put("new files /SFFILES.BBS", "N.ZIP  4\n");
   ASSERT_EQ(Tidylist({"BBS.CFG", "/NC"}).status, 0);
   std::map<std::string, std::string> expected = Files();
-  for (const char* backup : {"games/sffiles.tdl", "UPLOADS/SFFILES.TDL", "new files /SFFILES.TDL"})
-    ASSERT_EQ(expected.erase(backup), 1u) << backup;
+  // One backup in each area, in whatever spelling the system gave the renamed list.
+  for (const std::string folder : {"games/", "UPLOADS/", "new files /"}) {
+    size_t backups = 0;
+    for (auto it = expected.begin(); it != expected.end();) {
+      const std::string& path = it->first;
+      if (path.compare(0, folder.size(), folder) == 0 && UpperAZ(path.substr(folder.size())) == "SFFILES.TDL") {
+        it = expected.erase(it);
+        ++backups;
+      } else {
+        ++it;
+      }
+    }
+    ASSERT_EQ(backups, 1u) << folder;
+  }
   Result r = Clearsav({"BBS.CFG"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output, ClearsavBanner() + Removing("GAMES\\SFFILES.TDL") + Removing("UPLOADS\\SFFILES.TDL") +
@@ -276,7 +312,23 @@ TEST_F(ClearsavRun, DeletesExactlyTheBackupsThatTidylistKept) {
   EXPECT_EQ(Files(), expected);
 }
 
-TEST_F(ClearsavRun, ReadErrorInTheHeaderIsAFailure) {
+// A list spelt in lower case keeps its spelling here, and so does its backup;
+// CLEARSAV finds the backup under that spelling.
+TEST_F(ClearsavRun, PosixDeletesTheLowerCaseBackupThatTidylistKept) {
+  Put("BBS.CFG", Config({"games"}));
+  Put("games/sffiles.bbs", "B.ZIP  1\nA.ZIP  2\n");
+  ASSERT_EQ(Tidylist({"BBS.CFG", "/NC"}).status, 0);
+  std::map<std::string, std::string> expected = Files();
+  ASSERT_EQ(expected.erase("games/sffiles.tdl"), 1u);
+  Result r = Clearsav({"BBS.CFG"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, ClearsavBanner() + Removing("GAMES\\SFFILES.TDL") + kAllDone);
+  EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"BBS.CFG", Config({"games"})},
+                                                         {"games/sffiles.bbs", Crlf("A.ZIP  2\nB.ZIP  1\n")}}));
+  EXPECT_EQ(Files(), expected);
+}
+
+TEST_F(ClearsavRun, PosixReadErrorInTheHeaderIsAFailure) {
   // Reading this file from its start fails: address 0 of a process is never mapped.
   const std::string unreadable = "/proc/self/mem";
   if (!fs::exists(unreadable)) GTEST_SKIP() << "needs " << unreadable;

@@ -1,10 +1,11 @@
 // TIDYLIST's run, area replacement and list loading, end to end.
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <map>
 #include <string>
 
 #include "harness.h"
@@ -27,7 +28,18 @@ std::string Config(const std::vector<std::string>& areas, const std::string& mod
   return c;
 }
 
-class TidylistRun : public AreaTest {};
+class TidylistRun : public AreaTest {
+ protected:
+  // A directory of exactly 139 bytes with its separator (accepted), and a last
+  // area line without a line feed (it keeps its last byte). The first list is
+  // spelt in lower case on disk.
+  void PutAreaPathsRule() {
+    std::string dir139(138, 'd');
+    Put("BBS.CFG", "T\r\nS\r\nNAME\r\n" + dir139 + "\r\nsub\\area");
+    Put(std::string(138, 'd') + "/sffiles.bbs", "");
+    Put("SUB/AREA/SFFILES.BBS", "");
+  }
+};
 
 TEST_F(TidylistRun, NoArgumentsIsACommandLineError) {
   Result r = Tidylist({});
@@ -272,22 +284,30 @@ TEST_F(TidylistRun, OverlongAreaDirectoryTouchesNothing) {
 }
 
 TEST_F(TidylistRun, AreaPathsRule) {
-  // The last area line has no line feed and keeps its last byte; a directory of
-  // exactly 139 bytes with its separator is accepted.
-  std::string dir139(138, 'd');
-  Put("BBS.CFG", "T\r\nS\r\nNAME\r\n" + dir139 + "\r\nsub\\area");
-  Put(std::string(138, 'd') + "/sffiles.bbs", "");
-  Put("SUB/AREA/SFFILES.BBS", "");
+  PutAreaPathsRule();
   Result r = Tidylist({"BBS.CFG", "/NC"});
   EXPECT_EQ(r.status, 0);
   std::string upper(138, 'D');
   EXPECT_EQ(r.output, TidylistBanner() + kProcessing + Loading(1, upper + "\\SFFILES.BBS") + kQuiet +
                           "Sorting By Name . . . . .DONE!\n" + Loading(2, "SUB\\AREA\\SFFILES.BBS") + kQuiet +
                           "Sorting By Name . . . . .DONE!\n" + kAllDone);
-  // A list spelt in lower case keeps its spelling, and so do its backup and temporary file.
-  EXPECT_TRUE(Has(std::string(138, 'd') + "/sffiles.bbs"));
-  EXPECT_TRUE(Has(std::string(138, 'd') + "/sffiles.tdl"));
+  EXPECT_TRUE(Has("SUB/AREA/SFFILES.BBS"));
   EXPECT_TRUE(Has("SUB/AREA/SFFILES.TDL"));
+}
+
+// Windows keeps a renamed file under the name it is given; on a case-sensitive
+// host our own name matching keeps the spelling of the list instead.
+TEST_F(TidylistRun, PosixLowerCaseNamesKeepTheirSpelling) {
+  PutAreaPathsRule();
+  Result r = Tidylist({"BBS.CFG", "/NC"});
+  EXPECT_EQ(r.status, 0);
+  // A list spelt in lower case keeps its spelling, and so do its backup and temporary file.
+  const std::string lower(138, 'd');
+  EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"BBS.CFG", "T\r\nS\r\nNAME\r\n" + lower + "\r\nsub\\area"},
+                                                         {lower + "/sffiles.bbs", ""},
+                                                         {lower + "/sffiles.tdl", ""},
+                                                         {"SUB/AREA/SFFILES.BBS", ""},
+                                                         {"SUB/AREA/SFFILES.TDL", ""}}));
 }
 
 TEST_F(TidylistRun, HeaderLinesLongerThanTheirBoundsShiftTheAreas) {
@@ -308,7 +328,7 @@ TEST_F(TidylistRun, HeaderLinesLongerThanTheirBoundsShiftTheAreas) {
                           "Sorting By Name . . . . .DONE!\n" + kAllDone);
 }
 
-TEST_F(TidylistRun, NewListKeepsThePermissionBitsOfTheOld) {
+TEST_F(TidylistRun, PosixNewListKeepsThePermissionBitsOfTheOld) {
   Put("BBS.CFG", Config({"A"}));
   Put("A/SFFILES.BBS", "A.ZIP  1\n");
   chmod((dir_ / "A/SFFILES.BBS").c_str(), 0640);
@@ -341,14 +361,18 @@ TEST_F(TidylistRun, ConfigHeldByARunningTidylistCannotBeOpened) {
     _exit(127);
   }
   close(fds[1]);
-  bool held = false;
-  for (int k = 0; k < 1000 && !held; ++k) {
-    int fd = open((dir_ / "BBS.CFG").c_str(), O_RDONLY);
-    held = flock(fd, LOCK_SH | LOCK_NB) != 0;
-    close(fd);
-    if (!held) usleep(10000);
+  // The config is open once the first area is announced, and stays open until
+  // the run ends; 5000 areas print far more than a pipe holds, so the run
+  // cannot end while its output is not read.
+  std::string output;
+  char chunk[65536];
+  const std::string firstArea = Loading(1, "A\\SFFILES.BBS");
+  while (output.find(firstArea) == std::string::npos) {
+    const ssize_t n = read(fds[0], chunk, sizeof chunk);
+    if (n > 0) output.append(chunk, static_cast<size_t>(n));
+    else if (n == 0 || errno != EINTR) break;
   }
-  EXPECT_TRUE(held);
+  EXPECT_NE(output.find(firstArea), std::string::npos) << output;
   Result second = Tidylist({"bbs.cfg"});
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.output, TidylistBanner() + "* NOTE: Error Opening BBS.CFG!!  Program Halting!\n");
@@ -356,8 +380,6 @@ TEST_F(TidylistRun, ConfigHeldByARunningTidylistCannotBeOpened) {
   EXPECT_EQ(clear.status, 1);
   EXPECT_EQ(clear.output, ClearsavBanner() + "* NOTE: Error Opening BBS.CFG!!  Program Halting!\n");
   // Let the first run finish.
-  char chunk[65536];
-  std::string output;
   for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) output.append(chunk, static_cast<size_t>(n));
   close(fds[0]);
   int status = 0;

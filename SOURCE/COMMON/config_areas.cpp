@@ -1,0 +1,90 @@
+#include "config_areas.h"
+
+#include "area_path.h"
+
+namespace bbs {
+namespace {
+
+inline constexpr const char* kDirectoryTooLong =
+    "* NOTE: Area %s Skipped: Its Directory Is Longer Than 139 Characters!!\n";
+inline constexpr const char* kLineTooLong =
+    "* NOTE: Area %s... Skipped: Its Line Is Longer Than 148 Characters!!\n";
+
+// Replaces the one "%s" of a message; lines may hold any byte.
+std::string Fill(std::string_view format, std::string_view value) {
+  std::string out(format);
+  size_t at = out.find("%s");
+  if (at != std::string::npos) out.replace(at, 2, value);
+  return out;
+}
+
+}  // namespace
+
+std::string_view ConfigAreas::Shown(std::string_view line) {
+  size_t nul = line.find('\0');
+  if (nul != std::string_view::npos) line = line.substr(0, nul);
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  return line;
+}
+
+// A read that fills the bound without a line feed may be the first piece of
+// an overlong line. If the file goes on, the rest is read and thrown away.
+ConfigAreas::Piece ConfigAreas::DropRestOfLine(std::string_view first) {
+  if (first.size() != kConfigReadBound - 1 || first.back() == '\n') return Piece::Whole;
+  char rest[kConfigReadBound + 2];
+  long n = config_.ReadLine(rest, kConfigReadBound);
+  if (n < 0) return Piece::ReadError;
+  if (n == 0) return Piece::Whole;  // it was the last line of the file, exactly that long
+  while (rest[n - 1] != '\n') {
+    n = config_.ReadLine(rest, kConfigReadBound);
+    if (n < 0) return Piece::ReadError;
+    if (n == 0) break;
+  }
+  return Piece::Overlong;
+}
+
+ConfigAreas::Line ConfigAreas::Next() {
+  Line out;
+  if (stopped_ != Kind::Area) {
+    out.kind = stopped_;
+    return out;
+  }
+  auto stop = [&](Kind kind) {
+    stopped_ = out.kind = kind;
+    return out;
+  };
+
+  char buffer[kConfigReadBound + 2];
+  if (!headerSkipped_) {
+    headerSkipped_ = true;
+    // A file that ends within the header simply has no areas; a failed read
+    // is no end of the file.
+    for (int k = 0; k < 3; ++k)
+      if (config_.ReadLine(buffer, kConfigReadBound) < 0) return stop(Kind::ReadError);
+  }
+
+  const long n = config_.ReadLine(buffer, kConfigReadBound);
+  if (n == 0) return stop(Kind::End);
+  if (n < 0) return stop(Kind::ReadError);
+  out.line.assign(buffer, static_cast<size_t>(n));
+  switch (DropRestOfLine(out.line)) {
+    case Piece::ReadError:
+      return stop(Kind::ReadError);
+    case Piece::Overlong:
+      out.kind = Kind::Skipped;
+      out.note = Fill(kLineTooLong, Shown(out.line));
+      return out;
+    case Piece::Whole:
+      break;
+  }
+  if (!AreaDirectory(out.line, out.directory)) {
+    out.kind = Kind::Skipped;
+    out.note = Fill(kDirectoryTooLong, Shown(out.line));
+    out.directory.clear();
+    return out;
+  }
+  out.kind = Kind::Area;
+  return out;
+}
+
+}  // namespace bbs

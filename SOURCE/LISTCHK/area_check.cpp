@@ -1,0 +1,121 @@
+#include "area_check.h"
+
+#include <algorithm>
+#include <memory_resource>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "area_path.h"
+
+namespace listchk {
+namespace {
+
+enum class OnDisk : uint8_t { Absent, NotAFile, File };
+
+struct Slot {
+  OnDisk disk = OnDisk::Absent;
+  bool listed = false;
+  int64_t repeats = -1;  // index into the area's repeats, when listed again
+};
+
+// The names the list tools keep for themselves: never files of the area.
+const char* ToolFileDetail(const ShortName& folded) {
+  const std::string_view name = folded.view();
+  if (name == bbs::kListName) return "(the name of the list itself)";
+  if (name == bbs::kBackupName) return "(the name of the list's backup)";
+  if (name == bbs::kTempName) return "(the name of the temporary list)";
+  return nullptr;
+}
+
+std::string LineNumbers(uint64_t first, const std::vector<uint64_t>& more = {}) {
+  std::string out = more.empty() ? "(line " : "(lines ";
+  out += std::to_string(first);
+  for (uint64_t line : more) out += ", " + std::to_string(line);
+  out += ")";
+  return out;
+}
+
+}  // namespace
+
+std::vector<DistinctName> CheckArea(std::string_view directory, const AreaList& list,
+                                    const std::vector<dos::DirEntry>& folder, Report& report) {
+  // The table lives for this area only: its nodes come from one arena that
+  // goes as a whole, sized once so that it never rehashes.
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::unordered_map<ShortName, Slot, ShortNameHash> slots(&arena);
+  slots.reserve(folder.size() + list.named.size());
+
+  // The files that may be unlisted, each with its slot. The list, its backup
+  // and the temporary file are the tools' own, in any letter case; sub-folders
+  // and other entries that are no files do not count. A name longer than 12
+  // bytes cannot be in any entry line: it stays unlisted.
+  std::vector<std::string_view> unlisted;
+  std::vector<std::pair<std::string_view, const Slot*>> files;
+  files.reserve(folder.size());
+  for (const dos::DirEntry& e : folder) {
+    ShortName key;
+    if (!ShortName::Folded(e.name, key)) {
+      if (e.isFile) unlisted.push_back(e.name);
+      continue;
+    }
+    Slot& slot = slots[key];
+    if (e.isFile) {
+      slot.disk = OnDisk::File;
+      if (!ToolFileDetail(key)) files.emplace_back(e.name, &slot);
+    } else if (slot.disk == OnDisk::Absent) {
+      slot.disk = OnDisk::NotAFile;
+    }
+  }
+
+  std::vector<DistinctName> distinct;
+  std::vector<Slot*> distinctSlots;
+  std::vector<std::vector<uint64_t>> repeats;  // the lines after the first that name a file
+  for (const ListedName& n : list.named) {
+    ShortName key;
+    ShortName::Folded(n.name, key);  // a name field holds at most 12 bytes
+    Slot& slot = slots[key];
+    if (!slot.listed) {
+      slot.listed = true;
+      distinct.push_back(DistinctName{key, n.name, n.line});
+      distinctSlots.push_back(&slot);  // nodes stay where they are
+      continue;
+    }
+    if (slot.repeats < 0) {
+      slot.repeats = static_cast<int64_t>(repeats.size());
+      repeats.emplace_back();
+    }
+    repeats[static_cast<size_t>(slot.repeats)].push_back(n.line);
+  }
+
+  // The list's findings in list order: the distinct names and the blank name
+  // fields merged by line number.
+  size_t u = 0;
+  auto noNamesBefore = [&](uint64_t line) {
+    for (; u < list.unnamed.size() && list.unnamed[u] < line; ++u)
+      report.Add(Tag::NoName, directory, bbs::kListName, LineNumbers(list.unnamed[u]));
+  };
+  for (size_t i = 0; i < distinct.size(); ++i) {
+    const DistinctName& d = distinct[i];
+    const Slot& slot = *distinctSlots[i];
+    noNamesBefore(d.line);
+    if (const char* tool = ToolFileDetail(d.key))
+      report.Add(Tag::Missing, directory, d.spelling, tool);
+    else if (slot.disk == OnDisk::NotAFile)
+      report.Add(Tag::Missing, directory, d.spelling, "(not a file)");
+    else if (slot.disk == OnDisk::Absent)
+      report.Add(Tag::Missing, directory, d.spelling);
+    if (slot.repeats >= 0)
+      report.Add(Tag::Duplicate, directory, d.spelling, LineNumbers(d.line, repeats[static_cast<size_t>(slot.repeats)]));
+  }
+  noNamesBefore(UINT64_MAX);
+
+  for (const auto& [name, slot] : files)
+    if (!slot->listed) unlisted.push_back(name);
+  std::sort(unlisted.begin(), unlisted.end());  // string_view compares bytes as unsigned
+  for (std::string_view name : unlisted) report.Add(Tag::Unlisted, directory, name);
+
+  return distinct;
+}
+
+}  // namespace listchk

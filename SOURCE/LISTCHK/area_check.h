@@ -1,0 +1,34 @@
+// One area's list against the files in its folder: MISSING, DUPLICATE,
+// NO-NAME and UNLISTED. One pass over the list's names and one over the
+// folder, the two met in a hash table keyed by the folded name.
+//
+// Order of the findings, so that two runs over the same area print the same:
+// first the findings of the list, in list order (MISSING and then DUPLICATE
+// at the first line that names the file, NO-NAME at its own line); then
+// UNLISTED, the folder's names sorted bytewise as spelt on disk.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "dos_file.h"
+#include "list_names.h"
+#include "report.h"
+#include "short_name.h"
+
+namespace listchk {
+
+// A file name that an area lists, taken once: where the list first names it.
+struct DistinctName {
+  ShortName key;            // folded
+  std::string_view spelling;  // as the first entry spells it (into the list's text)
+  uint64_t line = 0;
+};
+
+// `directory` is the upper-cased area directory, as the findings show it.
+// Returns the names the area lists, each once, in list order.
+std::vector<DistinctName> CheckArea(std::string_view directory, const AreaList& list,
+                                    const std::vector<dos::DirEntry>& folder, Report& report);
+
+}  // namespace listchk

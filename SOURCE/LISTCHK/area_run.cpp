@@ -1,0 +1,78 @@
+#include "area_run.h"
+
+#include <vector>
+
+#include "area_path.h"
+#include "dos_case.h"
+#include "dos_file.h"
+#include "list_names.h"
+#include "messages.h"
+
+namespace listchk {
+namespace {
+
+bool HasFile(const std::vector<dos::DirEntry>& folder, const char* name) {
+  for (const dos::DirEntry& e : folder)
+    if (e.isFile && bbs::EqualIgnoringCaseAZ(e.name, name)) return true;
+  return false;
+}
+
+// Why an area has no list it can be checked by, and what to do about it.
+// `folderRead` says whether `folder` holds the area folder's names.
+std::string NoListDetail(ListStatus status, bool folderRead, const std::vector<dos::DirEntry>& folder) {
+  switch (status) {
+    case ListStatus::Read:
+      return {};
+    case ListStatus::Ambiguous:
+      return "(more than one file matches SFFILES.BBS in letter case)";
+    case ListStatus::Denied:
+      return "(cannot be opened: in use by another program, or not permitted)";
+    case ListStatus::NotAFile:
+      return "(not a file)";
+    case ListStatus::OpenFailed:
+      return "(cannot be opened)";
+    case ListStatus::ReadError:
+      return "(cannot be read)";
+    case ListStatus::NotFound:
+      break;
+  }
+  if (!folderRead) return "(no such folder)";
+  // What an interrupted TIDYLIST leaves: the old list as the backup, the new
+  // one as the temporary file, or both.
+  const bool backup = HasFile(folder, bbs::kBackupName);
+  const bool temp = HasFile(folder, bbs::kTempName);
+  if (backup && temp)
+    return "(SFFILES.TDL and 00000001.TMP are there: rename SFFILES.TDL to SFFILES.BBS, "
+           "then run TIDYLIST again after checking 00000001.TMP)";
+  if (backup) return "(SFFILES.TDL is there: rename SFFILES.TDL to SFFILES.BBS)";
+  if (temp) return "(00000001.TMP is there: check it, rename 00000001.TMP to SFFILES.BBS, then run TIDYLIST again)";
+  return "(not there)";
+}
+
+}  // namespace
+
+void RunArea(const std::string& directory, Report& report, AlsoIn& alsoIn) {
+  std::string shown = directory;
+  bbs::UpperCaseAZ(shown);
+  const std::string listPath = bbs::AreaFilePath(directory, bbs::kListName);
+
+  AreaList list;
+  const ListStatus status = ReadList(listPath, list);
+  std::vector<dos::DirEntry> folder;
+  if (status != ListStatus::Read) {
+    const bool folderRead = status == ListStatus::NotFound && dos::ListDirectory(shown, folder);
+    report.CountArea();
+    report.Add(Tag::NoList, shown, bbs::kListName, NoListDetail(status, folderRead, folder));
+    return;
+  }
+  if (!dos::ListDirectory(shown, folder)) {
+    report.Note(text::Fill(text::kFolderUnreadable, shown));
+    report.CountSkipped();
+    return;
+  }
+  report.CountArea();
+  report.CountEntries(list.entries);
+  alsoIn.AddArea(shown, CheckArea(shown, list, folder, report));
+}
+
+}  // namespace listchk

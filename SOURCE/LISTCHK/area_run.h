@@ -1,0 +1,16 @@
+// One area from its directory to its findings: the list read once, the
+// folder listed once, the two compared.
+#pragma once
+
+#include <string>
+
+#include "also_in.h"
+#include "report.h"
+
+namespace listchk {
+
+// Never creates, renames or deletes a file: an area without its list is only
+// told how to get it back.
+void RunArea(const std::string& directory, Report& report, AlsoIn& alsoIn);
+
+}  // namespace listchk

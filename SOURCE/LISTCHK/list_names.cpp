@@ -1,0 +1,75 @@
+#include "list_names.h"
+
+#include <cstring>
+#include <memory>
+
+#include "dos_file.h"
+#include "short_name.h"
+
+namespace listchk {
+namespace {
+
+// The first byte makes an entry line, as TIDYLIST classes lines: the
+// printable ASCII bytes and the space. Everything else names no file.
+inline bool IsEntryLine(uint8_t first) { return first >= 0x20 && first <= 0x7E; }
+
+ListStatus StatusOf(dos::OpenError why) {
+  switch (why) {
+    case dos::OpenError::NotFound:
+      return ListStatus::NotFound;
+    case dos::OpenError::Ambiguous:
+      return ListStatus::Ambiguous;
+    case dos::OpenError::Denied:
+      return ListStatus::Denied;
+    case dos::OpenError::NotAFile:
+      return ListStatus::NotAFile;
+    default:
+      return ListStatus::OpenFailed;
+  }
+}
+
+}  // namespace
+
+std::string_view NameField(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  std::string_view field = line.substr(0, kNameField);
+  while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+  return field;
+}
+
+void TakeNames(AreaList& list) {
+  list.named.clear();
+  list.unnamed.clear();
+  list.entries = 0;
+  const char* base = reinterpret_cast<const char*>(list.text.data());
+  const size_t size = list.text.size();
+  size_t pos = 0;
+  uint64_t number = 0;
+  while (pos < size) {
+    const char* line = base + pos;
+    const void* lf = std::memchr(line, '\n', size - pos);
+    const size_t length = lf ? static_cast<size_t>(static_cast<const char*>(lf) - line) + 1 : size - pos;
+    pos += length;
+    ++number;
+    if (!IsEntryLine(static_cast<uint8_t>(line[0]))) continue;
+    ++list.entries;
+    const std::string_view name = NameField(std::string_view(line, length));
+    if (name.empty())
+      list.unnamed.push_back(number);
+    else
+      list.named.push_back(ListedName{number, name});
+  }
+}
+
+ListStatus ReadList(const std::string& path, AreaList& list) {
+  list = AreaList();
+  dos::OpenError why = dos::OpenError::None;
+  std::unique_ptr<dos::File> in = dos::OpenRead(path, dos::Share::DenyWrite, &why);
+  if (!in) return StatusOf(why);
+  if (!in->ReadRest(list.text)) return ListStatus::ReadError;
+  in.reset();
+  TakeNames(list);
+  return ListStatus::Read;
+}
+
+}  // namespace listchk

@@ -1,0 +1,355 @@
+// The DOS file services on Windows.
+//
+// Windows keeps the DOS rules itself: the sharing modes are real, names are
+// matched without regard to case by the file system, and drive letters mean
+// what they meant under DOS. Paths go to the system as the programs build
+// them, their bytes read as code page 437 so that every name round-trips.
+// Text mode is ours (text_mode.h), never the C runtime's.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <climits>
+#include <optional>
+#include <string_view>
+
+#include "dos_file.h"
+#include "fault.h"
+
+namespace dos {
+namespace {
+
+constexpr UINT kCodePage = 437;
+constexpr size_t kReadBlock = 1 << 16;
+constexpr size_t kWriteBlock = 1 << 20;
+// One call moves at most this much: ReadFile and WriteFile count in DWORDs.
+constexpr size_t kMaxTransfer = 1u << 30;
+
+// The path as the system takes it. False for a path that can name nothing.
+bool WidePath(const std::string& path, std::wstring& wide) {
+  wide.clear();
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
+  if (path.size() > static_cast<size_t>(INT_MAX)) return false;
+  const int n = static_cast<int>(path.size());
+  const int need = MultiByteToWideChar(kCodePage, 0, path.data(), n, nullptr, 0);
+  if (need <= 0) return false;
+  wide.resize(static_cast<size_t>(need));
+  return MultiByteToWideChar(kCodePage, 0, path.data(), n, wide.data(), need) == need;
+}
+
+// A name from the system in code page 437; what it cannot show becomes "?".
+std::string NarrowName(const wchar_t* name) {
+  const int need = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, name, -1, nullptr, 0, nullptr, nullptr);
+  if (need <= 1) return std::string();
+  std::string out(static_cast<size_t>(need), '\0');
+  WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, name, -1, out.data(), need, nullptr, nullptr);
+  out.resize(static_cast<size_t>(need - 1));
+  return out;
+}
+
+DWORD ShareFlags(Share share) {
+  // Never FILE_SHARE_DELETE: under DOS a file that another program holds open
+  // can be neither deleted nor renamed.
+  switch (share) {
+    case Share::DenyReadWrite:
+      return 0;
+    case Share::DenyWrite:
+      return FILE_SHARE_READ;
+    case Share::DenyNone:
+      break;
+  }
+  return FILE_SHARE_READ | FILE_SHARE_WRITE;
+}
+
+OpenError OpenErrorOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_NOT_READY:
+    case ERROR_DIRECTORY:
+      return OpenError::NotFound;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return OpenError::Denied;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return OpenError::Exists;
+    default:
+      return OpenError::Other;
+  }
+}
+
+FileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& f) {
+  // From 100 ns steps since 1601 to nanoseconds since 1970, which fit 64 bits.
+  constexpr int64_t kTicksFrom1601To1970 = 116444736000000000LL;
+  const int64_t ticks =
+      static_cast<int64_t>((static_cast<uint64_t>(f.ftLastWriteTime.dwHighDateTime) << 32) | f.ftLastWriteTime.dwLowDateTime);
+  FileInfo info;
+  info.device = f.dwVolumeSerialNumber;
+  info.inode = (static_cast<uint64_t>(f.nFileIndexHigh) << 32) | f.nFileIndexLow;
+  info.size = (static_cast<uint64_t>(f.nFileSizeHigh) << 32) | f.nFileSizeLow;
+  info.mtimeNs = (ticks - kTicksFrom1601To1970) * 100;
+  return info;
+}
+
+class Win32File;
+Win32File* openFiles = nullptr;  // every File not yet closed, for CloseAll
+
+class Win32File final : public File, private ByteSource, private ByteSink {
+ public:
+  Win32File(HANDLE handle, bool writing) : handle_(handle) {
+    if (writing)
+      writer_.emplace(static_cast<ByteSink&>(*this), kWriteBlock);
+    else
+      reader_.emplace(static_cast<ByteSource&>(*this), kReadBlock);
+    next_ = openFiles;
+    if (next_) next_->prev_ = this;
+    openFiles = this;
+  }
+  ~Win32File() override { Close(); }
+  Win32File(const Win32File&) = delete;
+  Win32File& operator=(const Win32File&) = delete;
+
+  long ReadLine(char* buffer, int bound) override {
+    if (!reader_ || !open()) {
+      if (bound > 0) buffer[0] = '\0';
+      return -1;
+    }
+    return reader_->ReadLine(buffer, bound);
+  }
+
+  bool ReadRest(std::vector<uint8_t>& out) override {
+    if (!reader_ || !open()) return false;
+    // What is left of the file sizes the vector once.
+    size_t hint = 0;
+    LARGE_INTEGER size, at, zero;
+    zero.QuadPart = 0;
+    if (GetFileSizeEx(handle_, &size) && SetFilePointerEx(handle_, zero, &at, FILE_CURRENT) &&
+        size.QuadPart > at.QuadPart)
+      hint = static_cast<size_t>(size.QuadPart - at.QuadPart);
+    return reader_->ReadRest(out, hint);
+  }
+
+  bool Write(const uint8_t* data, size_t n) override {
+    if (!writer_ || writeFailed_ || !open()) return false;
+    if (n == 0) return !writer_->failed();
+    return writer_->Write(data, n);
+  }
+
+  bool Flush() override {
+    if (!writer_ || !open()) return open();
+    if (InjectFault(FaultOp::Flush)) writeFailed_ = true;
+    return !writeFailed_ && writer_->Flush();
+  }
+
+  bool Sync() override {
+    const bool faulted = InjectFault(FaultOp::Sync);
+    if (!open()) return false;
+    if (!Flush()) return false;
+    return !faulted && FlushFileBuffers(handle_) != 0;
+  }
+
+  bool Close() override {
+    if (!open()) return closed_;
+    const bool faulted = InjectFault(FaultOp::Close);
+    bool ok = !writer_ || Flush();
+    if (!CloseHandle(handle_)) ok = false;
+    handle_ = INVALID_HANDLE_VALUE;
+    closed_ = ok && !faulted;
+    if (prev_)
+      prev_->next_ = next_;
+    else
+      openFiles = next_;
+    if (next_) next_->prev_ = prev_;
+    prev_ = next_ = nullptr;
+    return closed_;
+  }
+
+  bool Info(FileInfo& info) override {
+    BY_HANDLE_FILE_INFORMATION f;
+    if (!open() || !GetFileInformationByHandle(handle_, &f)) return false;
+    info = InfoOf(f);
+    return true;
+  }
+
+  // A new file takes the access rules (ACLs) of its folder, as the old list
+  // did; there are no permission bits or owner to carry over.
+  bool TakeOwnerAndMode(const FileInfo&) override { return open(); }
+
+  static Win32File* First() { return openFiles; }
+
+ private:
+  bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+  long ReadBlock(uint8_t* data, size_t n) override {
+    if (InjectFault(FaultOp::Read) || !open()) return -1;
+    DWORD got = 0;
+    if (!ReadFile(handle_, data, static_cast<DWORD>(n < kMaxTransfer ? n : kMaxTransfer), &got, nullptr)) return -1;
+    return static_cast<long>(got);
+  }
+
+  bool WriteBlock(const uint8_t* data, size_t n) override {
+    if (InjectFault(FaultOp::Write) || !open()) return false;
+    while (n > 0) {
+      DWORD put = 0;
+      if (!WriteFile(handle_, data, static_cast<DWORD>(n < kMaxTransfer ? n : kMaxTransfer), &put, nullptr)) return false;
+      if (put == 0) return false;
+      data += put;
+      n -= put;
+    }
+    return true;
+  }
+
+  HANDLE handle_;
+  std::optional<TextReader> reader_;
+  std::optional<TextWriter> writer_;
+  bool writeFailed_ = false;  // a failed flush sticks like the writer's own failures
+  bool closed_ = true;        // the result of the close, for a second Close
+  Win32File* prev_ = nullptr;
+  Win32File* next_ = nullptr;
+};
+
+std::unique_ptr<File> Failed(OpenError* error, OpenError why) {
+  if (error) *error = why;
+  return nullptr;
+}
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Only files on a disk: a device name such as NUL or CON is no list.
+bool IsDiskFile(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
+
+}  // namespace
+
+std::unique_ptr<File> OpenRead(const std::string& path, Share share, OpenError* error) {
+  if (InjectFault(FaultOp::Open)) return Failed(error, OpenError::Other);
+  std::wstring wide;
+  if (!WidePath(path, wide)) return Failed(error, OpenError::NotFound);
+  const HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, ShareFlags(share), nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD why = GetLastError();
+    // A folder cannot be opened as a file; say so rather than "denied".
+    if (why == ERROR_ACCESS_DENIED && IsFolder(wide)) return Failed(error, OpenError::NotAFile);
+    return Failed(error, OpenErrorOf(why));
+  }
+  if (!IsDiskFile(h)) {
+    CloseHandle(h);
+    return Failed(error, OpenError::NotAFile);
+  }
+  if (error) *error = OpenError::None;
+  return std::make_unique<Win32File>(h, false);
+}
+
+std::unique_ptr<File> CreateNew(const std::string& path, Share share, OpenError* error) {
+  if (InjectFault(FaultOp::Open)) return Failed(error, OpenError::Other);
+  std::wstring wide;
+  if (!WidePath(path, wide)) return Failed(error, OpenError::NotFound);
+  // CREATE_NEW never opens what is there, a link included.
+  const HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, ShareFlags(share), nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD why = GetLastError();
+    if (why == ERROR_ACCESS_DENIED && IsFolder(wide)) return Failed(error, OpenError::Exists);
+    return Failed(error, OpenErrorOf(why));
+  }
+  if (!IsDiskFile(h)) {
+    CloseHandle(h);
+    return Failed(error, OpenError::NotAFile);
+  }
+  if (error) *error = OpenError::None;
+  return std::make_unique<Win32File>(h, true);
+}
+
+bool Delete(const std::string& path) {
+  if (InjectFault(FaultOp::Delete)) return false;
+  std::wstring wide;
+  if (!WidePath(path, wide)) return false;
+  // Fails for a folder, and for a file held open by anyone (we never share deleting).
+  return DeleteFileW(wide.c_str()) != 0;
+}
+
+bool Rename(const std::string& from, const std::string& to) {
+  if (InjectFault(FaultOp::Rename)) return false;
+  std::wstring source, target;
+  if (!WidePath(from, source) || !WidePath(to, target)) return false;
+  // Without MOVEFILE_REPLACE_EXISTING an existing new name is never replaced,
+  // and without MOVEFILE_COPY_ALLOWED nothing is copied between volumes.
+  return MoveFileExW(source.c_str(), target.c_str(), 0) != 0;
+}
+
+bool Exists(const std::string& path) {
+  std::wstring wide;
+  return WidePath(path, wide) && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool StatPath(const std::string& path, FileInfo& info) {
+  std::wstring wide;
+  if (!WidePath(path, wide)) return false;
+  // No access asked for: this open conflicts with no other and is never refused for sharing.
+  const HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION f;
+  const bool ok = GetFileInformationByHandle(h, &f) != 0;
+  CloseHandle(h);
+  if (ok) info = InfoOf(f);
+  return ok;
+}
+
+bool SyncDirectoryOf(const std::string&) {
+  // The file system keeps its folders consistent itself; a rename is durable
+  // with it. Nothing to flush by hand.
+  return !InjectFault(FaultOp::Sync);
+}
+
+// The file system matches names without regard to case and keeps a renamed
+// file under the name it is given: the paths serve as they are.
+std::string SpellLike(const std::string& path, const std::string&) { return path; }
+
+bool ListDirectory(const std::string& path, std::vector<DirEntry>& entries) {
+  entries.clear();
+  std::wstring pattern;
+  if (!WidePath(path, pattern)) return false;
+  if (pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':') pattern.push_back(L'\\');
+  pattern.push_back(L'*');
+  WIN32_FIND_DATAW found;
+  const HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) {
+    // An empty drive root holds no names at all, not even "." and "..".
+    return GetLastError() == ERROR_FILE_NOT_FOUND;
+  }
+  bool ok = true;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    DirEntry entry;
+    entry.name = NarrowName(found.cFileName);
+    const DWORD a = found.dwFileAttributes;
+    const bool link = (a & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                      (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+    entry.isFile = !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) && !link;
+    entries.push_back(std::move(entry));
+  } while (FindNextFileW(h, &found));
+  if (GetLastError() != ERROR_NO_MORE_FILES) ok = false;
+  FindClose(h);
+  return ok;
+}
+
+void CloseAll() {
+  while (Win32File* f = Win32File::First()) f->Close();
+}
+
+}  // namespace dos

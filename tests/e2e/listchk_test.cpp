@@ -1,0 +1,458 @@
+// LISTCHK's run, end to end: what it finds in real area folders, in which
+// order it says so, its exit status, and that it leaves every file as it was.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBanner =
+    "LISTCHK Version 1.10 -=- File Area List Checker For Bulletin Board Systems\n"
+    "Bug Reports And Questions: See The README That Came With This Program\n\n";
+const std::string kCommandLineError =
+    "* NOTE: Command Line ERROR!!  Program Halting!\n"
+    "\xFE" " USAGE: LISTCHK [Config File]\n";
+const std::string kHeader = "My BBS File Areas\r\nSysop\r\nDATE-D\r\n";
+
+std::string Config(const std::vector<std::string>& areas) {
+  std::string c = kHeader;
+  for (const std::string& a : areas) c += a + "\r\n";
+  return c;
+}
+
+// An entry line as lists hold them: the name field padded to 12 bytes.
+std::string Entry(const std::string& name) {
+  std::string line = name;
+  if (line.size() < 12) line.append(12 - line.size(), ' ');
+  return line + "  1,234  01/02/95  A file for the callers\n";
+}
+
+std::string Summary(int areas, int entries, const std::string& counts, int skipped = 0) {
+  return "\xFE" " Checked " + std::to_string(areas) + " Areas And " + std::to_string(entries) +
+         " Entries: " + counts + ", " + std::to_string(skipped) + " Areas Skipped\n";
+}
+const std::string kNothing = "0 MISSING, 0 UNLISTED, 0 DUPLICATE, 0 ALSO-IN, 0 NO-NAME, 0 NO-LIST";
+
+// Everything below the test folder as it stands: kind, bytes, link target and
+// modification time, folders included (a file made and removed again changes
+// its folder's time).
+struct Node {
+  std::string kind;
+  std::string bytes;  // a file's contents, a link's target
+  fs::file_time_type time{};
+  bool operator==(const Node&) const = default;
+};
+
+void PrintTo(const Node& n, std::ostream* os) {
+  *os << n.kind << " of " << n.bytes.size() << " bytes, time " << n.time.time_since_epoch().count();
+}
+
+class ListchkRun : public AreaTest {
+ protected:
+  std::map<std::string, Node> Snapshot() const {
+    std::map<std::string, Node> nodes;
+    for (auto& e : fs::recursive_directory_iterator(dir_)) {
+      const std::string name = fs::relative(e.path(), dir_).string();
+      Node n;
+      const fs::file_status st = e.symlink_status();
+      if (fs::is_symlink(st)) {
+        n.kind = "link";
+        n.bytes = fs::read_symlink(e.path()).string();
+      } else if (fs::is_directory(st)) {
+        n.kind = "folder";
+        n.time = fs::last_write_time(e.path());
+      } else {
+        n.kind = "file";
+        n.bytes = Get(name);
+        n.time = fs::last_write_time(e.path());
+        EXPECT_EQ(fs::file_size(e.path()), n.bytes.size()) << name;
+      }
+      nodes[name] = n;
+    }
+    nodes["."] = Node{"folder", "", fs::last_write_time(dir_)};
+    return nodes;
+  }
+
+  // Every run of these tests goes through here: whatever it finds, no file
+  // or folder may have changed.
+  Result Check(const std::vector<std::string>& args = {"BBS.CFG"}) {
+    const std::map<std::string, Node> before = Snapshot();
+    Result r = Listchk(args);
+    EXPECT_EQ(Snapshot(), before) << "the run changed the folders";
+    return r;
+  }
+
+  // The finding lines of a run over one area whose folder holds `files`
+  // (each an empty file) besides the list.
+  std::string FindingsOf(const std::string& list, const std::vector<std::string>& files) {
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    Put("BBS.CFG", Config({"AREA1"}));
+    Put("AREA1/SFFILES.BBS", list);
+    for (const std::string& f : files) Put("AREA1/" + f, "");
+    Result r = Check();
+    EXPECT_EQ(r.output.substr(0, kBanner.size()), kBanner);
+    std::string body = r.output.substr(std::min(kBanner.size(), r.output.size()));
+    const size_t summary = body.rfind("\xFE" " Checked ");
+    EXPECT_NE(summary, std::string::npos) << r.output;
+    body.resize(std::min(summary, body.size()));
+    EXPECT_EQ(r.status, body.empty() ? 0 : 2) << r.output;
+    return body;
+  }
+};
+
+TEST_F(ListchkRun, CommandLineMustHoldExactlyOneArgument) {
+  Put("BBS.CFG", Config({"AREA1"}));
+  Put("AREA1/SFFILES.BBS", Entry("FOO.ZIP"));
+  const std::vector<std::string> commandLines[] = {{}, {"BBS.CFG", "/NB"}, {"BBS.CFG", "BBS.CFG"}};
+  for (const auto& args : commandLines) {
+    Result r = Check(args);
+    EXPECT_EQ(r.status, 1) << args.size();
+    EXPECT_EQ(r.output, kBanner + kCommandLineError) << args.size();
+  }
+}
+
+TEST_F(ListchkRun, ConfigFileThatCannotBeReadIsFatal) {
+  Result r = Check({"no-such.cfg"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, kBanner + "* NOTE: Error Opening no-such.cfg!!  Program Halting!\n");
+
+  // Reading this file from its start fails: address 0 of a process is never mapped.
+  const std::string unreadable = "/proc/self/mem";
+  if (!fs::exists(unreadable)) GTEST_SKIP() << "needs " << unreadable;
+  r = Check({unreadable});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, kBanner + "* NOTE: Error Reading Config File " + unreadable + "!!  Program Halting!\n");
+}
+
+TEST_F(ListchkRun, AreasThatAgreeWithTheirListsGiveStatusZero) {
+  // Header and section lines, continuation lines and empty lines name no
+  // file, even where their text looks like a name; the tools' own files and
+  // sub-folders are no files of the area; letter case does not matter.
+  Put("BBS.CFG", Config({"games", "Empty\\"}));
+  Put("GAMES/SFFILES.BBS", Crlf("\xC9\xCD\xCD\xCD\xBB\n"
+                                "\xBA" "OTHER.ZIP   \xBA\n"
+                                "\n" +
+                                Entry("DOOM.ZIP") +
+                                "\x02" "HIDDEN.ZIP  is a continuation line\n"
+                                "\x02\n" +
+                                Entry("quake.zip") +
+                                "\x7F" "DEL.ZIP\n"
+                                "\x01" "CTRL.ZIP\n"
+                                "\x80" "HIGH.ZIP\n" +
+                                Entry("Tetris.Arc")));
+  Put("GAMES/doom.zip", "doom");
+  Put("GAMES/QUAKE.ZIP", "quake");
+  Put("GAMES/TETRIS.ARC", "tetris");
+  Put("GAMES/sffiles.tdl", "an old list");
+  Put("GAMES/00000001.TMP", "a temporary list");
+  Put("GAMES/OLD/OTHER.ZIP", "in a sub-folder");
+  Put("EMPTY/SFFILES.BBS", "");
+  Result r = Check();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, kBanner + Summary(2, 3, kNothing));
+}
+
+TEST_F(ListchkRun, PosixEveryKindOfFindingInItsOrder) {
+  Put("BBS.CFG", Config({"AREA1", "area2", "AREA3", "Area4\\"}));
+  Put("AREA1/SFFILES.BBS", Crlf("\xC9\xCD\xCD\xBB\n" +           // 1: a header line
+                                Entry("GONE.ZIP") +             // 2: not in the folder
+                                Entry("KEEP.ZIP") +             // 3
+                                "\x02" "  continued\n" +        // 4
+                                Entry("") +                     // 5: no name
+                                Entry("keep.zip") +             // 6: KEEP.ZIP again
+                                Entry("TWICE.ZIP") +            // 7: missing, and listed twice
+                                Entry("TWICE.ZIP") +            // 8
+                                Entry("SUB") +                  // 9: a folder
+                                Entry("SFFILES.TDL") +          // 10: the backup's name
+                                "\n" +                          // 11
+                                Entry("  ")));                  // 12: no name either
+  for (const char* f : {"KEEP.ZIP", "b.zip", "A.ZIP", "Z.ZIP", "\x84.ZIP", "averylongname.zip", "SFFILES.TDL",
+                        "00000001.TMP", "SUB/INSIDE.ZIP"})
+    Put(std::string("AREA1/") + f, f);
+  Put("area2/SFFILES.BBS", Entry("GONE.ZIP") + Entry("Shared.zip"));
+  Put("area2/shared.zip", "shared");
+  Put("AREA3/SFFILES.TDL", "the only copy of the list");
+  Put("AREA4/SFFILES.BBS", Entry("SHARED.ZIP") + Entry("GONE.zip"));
+  Put("AREA4/SHARED.ZIP", "shared");
+  Put("AREA4/GONE.ZIP", "here it is");
+
+  // Within an area the list's findings come in list order, then the
+  // unlisted files sorted bytewise; ALSO-IN after all areas, at the first
+  // area that lists the name.
+  const std::string findings =
+      "MISSING    AREA1\\GONE.ZIP\n"
+      "DUPLICATE  AREA1\\KEEP.ZIP (lines 3, 6)\n"
+      "NO-NAME    AREA1\\SFFILES.BBS (line 5)\n"
+      "MISSING    AREA1\\TWICE.ZIP\n"
+      "DUPLICATE  AREA1\\TWICE.ZIP (lines 7, 8)\n"
+      "MISSING    AREA1\\SUB (not a file)\n"
+      "MISSING    AREA1\\SFFILES.TDL (the name of the list's backup)\n"
+      "NO-NAME    AREA1\\SFFILES.BBS (line 12)\n"
+      "UNLISTED   AREA1\\A.ZIP\n"
+      "UNLISTED   AREA1\\Z.ZIP\n"
+      "UNLISTED   AREA1\\averylongname.zip\n"
+      "UNLISTED   AREA1\\b.zip\n"
+      "UNLISTED   AREA1\\\x84.ZIP\n"
+      "MISSING    AREA2\\GONE.ZIP\n"
+      "NO-LIST    AREA3\\SFFILES.BBS (SFFILES.TDL is there: rename SFFILES.TDL to SFFILES.BBS)\n"
+      "ALSO-IN    AREA1\\GONE.ZIP (also in AREA2\\, AREA4\\)\n"
+      "ALSO-IN    AREA2\\Shared.zip (also in AREA4\\)\n";
+  Result r = Check();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.output, kBanner + findings +
+                          Summary(4, 13, "5 MISSING, 5 UNLISTED, 2 DUPLICATE, 2 ALSO-IN, 2 NO-NAME, 1 NO-LIST"));
+}
+
+TEST_F(ListchkRun, PosixNamesAreComparedAsDosComparesThem) {
+  struct Case {
+    std::string what, list;
+    std::vector<std::string> files;
+    std::string findings;
+  };
+  const Case cases[] = {
+      {"a to z in either case", Entry("readme.txt") + Entry("Foo.Zip"), {"README.TXT", "fOO.zIP"}, ""},
+      {"two spellings on disk are both named by one entry", Entry("FOO.ZIP"), {"foo.zip", "FOO.ZIP"}, ""},
+      {"two spellings in the list are one name listed twice",
+       Entry("FOO.ZIP") + Entry("foo.zip"),
+       {"Foo.zip"},
+       "DUPLICATE  AREA1\\FOO.ZIP (lines 1, 2)\n"},
+      {"no other byte is folded",
+       Entry("X\x84.ZIP"),
+       {"X\x8E.ZIP"},
+       "MISSING    AREA1\\X\x84.ZIP\nUNLISTED   AREA1\\X\x8E.ZIP\n"},
+      {"the tools' own names in any case are no files of the area",
+       Entry("A.ZIP"),
+       {"A.ZIP", "sffiles.tdl", "Sffiles.Bbs", "00000001.tmp"},
+       ""},
+      {"a name with a separator is only bytes",
+       Entry("SUB\\X.ZIP") + Entry("SUB/X.ZIP"),
+       {"SUB/X.ZIP"},
+       "MISSING    AREA1\\SUB\\X.ZIP\nMISSING    AREA1\\SUB/X.ZIP\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FindingsOf(c.list, c.files), c.findings);
+  }
+}
+
+TEST_F(ListchkRun, NameFieldAndLineNumbers) {
+  struct Case {
+    std::string what, list;
+    std::string findings;  // the folder holds FOO.ZIP and BAR.ZIP
+  };
+  const std::string bothListed = Entry("FOO.ZIP") + Entry("BAR.ZIP");
+  const Case cases[] = {
+      {"an empty list", "", "UNLISTED   AREA1\\BAR.ZIP\nUNLISTED   AREA1\\FOO.ZIP\n"},
+      {"a list of header and empty lines only", "\xC9\xCD\xBB\n\n\xC8\xCD\xBC\n",
+       "UNLISTED   AREA1\\BAR.ZIP\nUNLISTED   AREA1\\FOO.ZIP\n"},
+      {"a short entry line", "FOO.ZIP\nBAR.ZIP", ""},
+      {"the name field is 12 bytes", "FOO.ZIP     1\nBAR.ZIPPY.ZIP 2\n",
+       "MISSING    AREA1\\BAR.ZIPPY.ZI\nUNLISTED   AREA1\\BAR.ZIP\n"},
+      {"only blanks are stripped, only at the end", "FOO.ZIP\t     1\n BAR.ZIP\n",
+       "MISSING    AREA1\\FOO.ZIP\t\nMISSING    AREA1\\ BAR.ZIP\n"
+       "UNLISTED   AREA1\\BAR.ZIP\nUNLISTED   AREA1\\FOO.ZIP\n"},
+      {"a NUL byte is part of the name", Bytes("FOO\0.ZIP\n") + Entry("BAR.ZIP"),
+       Bytes("MISSING    AREA1\\FOO\0.ZIP\n") + "UNLISTED   AREA1\\FOO.ZIP\n"},
+      {"carriage returns are dropped wherever they stand, and count no line",
+       Crlf(Entry("BAR.ZIP") + "\x02 more\r\n\n" + Entry("FO\rO.ZIP") + Entry("GONE.ZIP") + Entry("bar.zip")),
+       "DUPLICATE  AREA1\\BAR.ZIP (lines 1, 6)\nMISSING    AREA1\\GONE.ZIP\n"},
+      {"a line of more than 259 bytes is one line", Entry("FOO.ZIP" + std::string(300, ' ') + "x") + Entry("") +
+                                                        Entry("BAR.ZIP"),
+       "NO-NAME    AREA1\\SFFILES.BBS (line 2)\n"},
+      {"0x1A ends the list", Entry("FOO.ZIP") + "\x1A" + Entry("BAR.ZIP") + Entry("GONE.ZIP"),
+       "UNLISTED   AREA1\\BAR.ZIP\n"},
+      {"the last line without a line feed", Entry("FOO.ZIP") + "\n\nBAR.ZIP", ""},
+      {"line numbers count every physical line",
+       "\xC9\xCD\xBB\n\n" + bothListed + "\x02 more\n" + Entry("BAR.ZIP") + "\n" + Entry("BAR.ZIP"),
+       "DUPLICATE  AREA1\\BAR.ZIP (lines 4, 6, 8)\n"},
+      {"a blank name field, however long the line", Entry("") + "            \n" + "   \n" + bothListed,
+       "NO-NAME    AREA1\\SFFILES.BBS (line 1)\nNO-NAME    AREA1\\SFFILES.BBS (line 2)\n"
+       "NO-NAME    AREA1\\SFFILES.BBS (line 3)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FindingsOf(c.list, {"FOO.ZIP", "BAR.ZIP"}), c.findings);
+  }
+}
+
+TEST_F(ListchkRun, PosixAreaWithoutItsListIsToldHowToGetItBack) {
+  Put("BBS.CFG", Config({"NONE", "GONE", "BACKUP", "TEMP", "BOTH", "lower", "FOLDER", "HELD", "UNREAD"}));
+  Put("NONE/FILE.ZIP", "a file");
+  Put("BACKUP/SFFILES.TDL", "old list");
+  Put("TEMP/00000001.TMP", "new list");
+  Put("BOTH/SFFILES.TDL", "old list");
+  Put("BOTH/00000001.TMP", "new list");
+  Put("lower/sffiles.tdl", "old list");
+  Put("FOLDER/SFFILES.BBS/FILE.ZIP", "the list is a folder");
+  Put("HELD/SFFILES.BBS", Entry("FILE.ZIP"));
+  Put("HELD/FILE.ZIP", "a file");
+  fs::create_directories(dir_ / "UNREAD");
+  const bool canFailReads = fs::exists("/proc/self/mem");
+  if (canFailReads) fs::create_symlink("/proc/self/mem", dir_ / "UNREAD/SFFILES.BBS");
+
+  // Another program holds the list and lets nobody else open it.
+  const int held = open((dir_ / "HELD/SFFILES.BBS").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  Result r = Check();
+  close(held);
+  if (canFailReads) fs::remove(dir_ / "UNREAD/SFFILES.BBS");
+
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.output,
+            kBanner +
+                "NO-LIST    NONE\\SFFILES.BBS (not there)\n"
+                "NO-LIST    GONE\\SFFILES.BBS (no such folder)\n"
+                "NO-LIST    BACKUP\\SFFILES.BBS (SFFILES.TDL is there: rename SFFILES.TDL to SFFILES.BBS)\n"
+                "NO-LIST    TEMP\\SFFILES.BBS (00000001.TMP is there: check it, rename 00000001.TMP to "
+                "SFFILES.BBS, then run TIDYLIST again)\n"
+                "NO-LIST    BOTH\\SFFILES.BBS (SFFILES.TDL and 00000001.TMP are there: rename SFFILES.TDL to "
+                "SFFILES.BBS, then run TIDYLIST again after checking 00000001.TMP)\n"
+                "NO-LIST    LOWER\\SFFILES.BBS (SFFILES.TDL is there: rename SFFILES.TDL to SFFILES.BBS)\n"
+                "NO-LIST    FOLDER\\SFFILES.BBS (not a file)\n"
+                "NO-LIST    HELD\\SFFILES.BBS (cannot be opened: in use by another program, or not permitted)\n" +
+                (canFailReads ? "NO-LIST    UNREAD\\SFFILES.BBS (cannot be read)\n"
+                              : "NO-LIST    UNREAD\\SFFILES.BBS (not there)\n") +
+                Summary(9, 0, "0 MISSING, 0 UNLISTED, 0 DUPLICATE, 0 ALSO-IN, 0 NO-NAME, 9 NO-LIST"));
+}
+
+TEST_F(ListchkRun, ConfigurationIsReadAsClearsavReadsIt) {
+  // Areas without a folder show, by their NO-LIST lines, which lines were
+  // taken for areas.
+  auto noList = [](const std::string& shown) { return "NO-LIST    " + shown + "\\SFFILES.BBS (no such folder)\n"; };
+  const std::string x149(149, 'x'), d139(139, 'd');
+  struct Case {
+    std::string what, config, printed;
+    int areas, skipped;
+  };
+  const Case cases[] = {
+      {"an empty file", "", "", 0, 0},
+      {"the header only", kHeader, "", 0, 0},
+      {"bare line feeds, and 0x1A ends the file", "My BBS\nSysop\nDATE-D\nA1\na2\n\x1A" "A3\n",
+       noList("A1") + noList("A2"), 2, 0},
+      {"a header line of 160 bytes takes two reads", std::string(160, 'h') + "\r\nSysop\r\nHEADER3\r\nA1\r\n",
+       noList("HEADER3") + noList("A1"), 2, 0},
+      {"an overlong line is skipped whole",
+       Config({x149 + "A2", "A1"}),
+       "* NOTE: Area " + x149 + "... Skipped: Its Line Is Longer Than 148 Characters!!\n" + noList("A1"), 1, 1},
+      {"a directory longer than 139 bytes is skipped",
+       Config({d139, "A1"}),
+       "* NOTE: Area " + d139 + " Skipped: Its Directory Is Longer Than 139 Characters!!\n" + noList("A1"), 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("BBS.CFG", c.config);
+    Result r = Check();
+    const std::string noLists = std::to_string(c.areas) + " NO-LIST";
+    EXPECT_EQ(r.output, kBanner + c.printed +
+                            Summary(c.areas, 0, "0 MISSING, 0 UNLISTED, 0 DUPLICATE, 0 ALSO-IN, 0 NO-NAME, " + noLists,
+                                    c.skipped));
+    EXPECT_EQ(r.status, c.areas + c.skipped == 0 ? 0 : 2);
+  }
+}
+
+TEST_F(ListchkRun, PosixNothingIsFoundInAreasThatTidylistJustRewrote) {
+  Put("BBS.CFG", Config({"games", "Uploads\\"}));
+  Put("games/sffiles.bbs", Crlf("\xC9\xCD\xBB\n" + Entry("b.zip") + "\x02 more about b\n" + Entry("A.ZIP")));
+  Put("games/A.ZIP", "a");
+  Put("games/B.ZIP", "b");
+  Put("UPLOADS/SFFILES.BBS", Entry("NEW.ZIP"));
+  Put("UPLOADS/new.zip", "new");
+  ASSERT_EQ(Tidylist({"BBS.CFG"}).status, 0);
+  ASSERT_TRUE(Has("games/sffiles.tdl"));  // the backup is there, and is no file of the area
+  Result r = Check();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, kBanner + Summary(2, 3, kNothing));
+}
+
+// Runs a program with a terminal as its standard output (raw: the bytes as written).
+Result RunOnTerminal(const fs::path& dir, const std::vector<std::string>& command,
+                     const std::vector<std::string>& args) {
+  Result result;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return result;
+  // Kept open here as well, so that the output can be read after the program has ended.
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) return result;
+  termios mode;
+  tcgetattr(terminal, &mode);
+  cfmakeraw(&mode);
+  tcsetattr(terminal, TCSANOW, &mode);
+
+  std::vector<std::string> all = command;
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    dup2(terminal, 1);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=1", 1);
+    setenv("UBSAN_OPTIONS", "exitcode=86:halt_on_error=1:print_stacktrace=1", 1);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  bool ended = false;
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
+      char chunk[4096];
+      const ssize_t n = read(master, chunk, sizeof chunk);
+      if (n > 0) result.output.append(chunk, static_cast<size_t>(n));
+      continue;
+    }
+    if (ended) break;  // nothing more to read from a program that has ended
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+  }
+  close(terminal);
+  close(master);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+TEST_F(ListchkRun, PosixProgressOnlyOnATerminal) {
+  const std::string x149(149, 'x');
+  Put("BBS.CFG", Config({"AREA1", x149, "AREA2"}));
+  Put("AREA1/SFFILES.BBS", Entry("FOO.ZIP"));
+  Put("AREA2/SFFILES.BBS", Entry("FOO.ZIP"));
+  Put("AREA2/FOO.ZIP", "foo");
+  const std::string findings =
+      "* NOTE: Area " + x149 + "... Skipped: Its Line Is Longer Than 148 Characters!!\n";
+  const std::string summary =
+      Summary(2, 2, "1 MISSING, 0 UNLISTED, 0 DUPLICATE, 1 ALSO-IN, 0 NO-NAME, 0 NO-LIST", 1);
+
+  Result r = Check();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.output, kBanner + "MISSING    AREA1\\FOO.ZIP\n" + findings +
+                          "ALSO-IN    AREA1\\FOO.ZIP (also in AREA2\\)\n" + summary);
+
+  r = RunOnTerminal(dir_, ListchkCommand(), {"BBS.CFG"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.output, kBanner +
+                          "Checking File Area 1 - Path: AREA1\\SFFILES.BBS . . . . . DONE!\n"
+                          "MISSING    AREA1\\FOO.ZIP\n" +
+                          findings + "Checking File Area 3 - Path: AREA2\\SFFILES.BBS . . . . . DONE!\n" +
+                          "ALSO-IN    AREA1\\FOO.ZIP (also in AREA2\\)\n" + summary);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,254 @@
+#include "areas.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace fault {
+
+Scratch::Scratch() {
+  std::string pattern = (fs::temp_directory_path() / "tidylist-fault-XXXXXX").string();
+  if (mkdtemp(pattern.data())) dir_ = pattern;
+}
+
+Scratch::~Scratch() {
+  std::error_code ignored;
+  if (!dir_.empty()) fs::remove_all(dir_, ignored);
+}
+
+void Scratch::Put(const std::string& relative, const std::string& bytes) const {
+  const fs::path p = dir_ / relative;
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Scratch::Get(const std::string& relative) const {
+  std::ifstream in(dir_ / relative, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
+}
+
+bool Scratch::Has(const std::string& relative) const { return fs::exists(dir_ / relative); }
+
+Files Scratch::Snapshot() const {
+  Files files;
+  for (const auto& p : fs::recursive_directory_iterator(dir_))
+    if (p.is_regular_file()) {
+      const std::string relative = fs::relative(p.path(), dir_).generic_string();
+      files[relative] = Get(relative);
+    }
+  return files;
+}
+
+void Scratch::Restore(const Files& files) const {
+  std::error_code ignored;
+  for (const auto& p : fs::directory_iterator(dir_)) fs::remove_all(p.path(), ignored);
+  for (const auto& [relative, bytes] : files) Put(relative, bytes);
+}
+
+std::string Fixture::Config() const {
+  std::string c = "My BBS File Areas\r\nSysop\r\n" + sortLine + "\r\n";
+  for (const Area& a : areas) c += a.configLine + "\r\n";
+  return c;
+}
+
+Files Fixture::Initial() const {
+  Files files{{configName, Config()}};
+  for (const Area& a : areas) {
+    files[a.List()] = a.oldList;
+    if (a.staleBackup) files[a.Backup()] = *a.staleBackup;
+    if (a.staleTemp) files[a.Temp()] = *a.staleTemp;
+  }
+  return files;
+}
+
+const char* Name(AreaState state) {
+  switch (state) {
+    case AreaState::Untouched: return "untouched";
+    case AreaState::Done: return "done";
+    case AreaState::OldInPlace: return "old list in place";
+    case AreaState::OldUnderBackup: return "old list under the backup name only";
+    case AreaState::NewUnderTemp: return "new list under the temporary name only";
+    case AreaState::BetweenRenames: return "old list as backup, new list as temporary file";
+    case AreaState::Lost: return "LOST";
+  }
+  return "?";
+}
+
+AreaState Judge::Classify(size_t index, const Files& after, std::string* why) const {
+  const Area& a = fixture.areas[index];
+  const std::string& oldList = a.oldList;
+  const std::string& newList = newLists[index];
+  auto lost = [&](const std::string& reason) {
+    if (why) *why = reason;
+    return AreaState::Lost;
+  };
+
+  std::optional<std::string> list, backup, temp;
+  const std::string prefix = a.folder + "/";
+  for (const auto& [name, bytes] : after) {
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (name == a.List()) list = bytes;
+    else if (name == a.Backup()) backup = bytes;
+    else if (name == a.Temp()) temp = bytes;
+    else return lost("unexpected file " + name);
+  }
+
+  if (list && *list == oldList && backup == a.staleBackup && temp == a.staleTemp) return AreaState::Untouched;
+
+  const bool staleBackup = backup && a.staleBackup && *backup == *a.staleBackup;
+  const bool staleTemp = temp && a.staleTemp && *temp == *a.staleTemp;
+
+  if (list && *list == newList) {
+    if (temp) return lost("a temporary file beside the new list");
+    if (this->backup) {
+      if (!backup || *backup != oldList) return lost("the new list in place but the backup is not the old list");
+    } else if (backup && !(staleBackup && leftoversAllowed)) {
+      return lost("a backup beside the new list with the backup off");
+    }
+    return AreaState::Done;
+  }
+  if (list && *list == oldList) {
+    if (backup && !staleBackup) return lost("the old list in place and a backup that is no stale one");
+    if (temp && !staleTemp && !leftoversAllowed) return lost("the old list in place and a temporary file left behind");
+    return AreaState::OldInPlace;
+  }
+  if (list) return lost("the list is neither the old one nor the new one");
+
+  const bool oldAsBackup = this->backup && backup && *backup == oldList;
+  const bool newAsTemp = temp && *temp == newList;
+  if (oldAsBackup && newAsTemp) return AreaState::BetweenRenames;
+  if (oldAsBackup) {
+    if (temp && !leftoversAllowed) return lost("the old list as backup and a temporary file that is not the new list");
+    return AreaState::OldUnderBackup;
+  }
+  if (newAsTemp) {
+    if (backup && !(staleBackup && leftoversAllowed)) return lost("the new list as temporary file beside a backup");
+    return AreaState::NewUnderTemp;
+  }
+  return lost("no list, and neither the old list as backup nor the new list as temporary file");
+}
+
+std::string Judge::Check(const Files& after, const ChildResult& result, bool killed) const {
+  std::ostringstream problems;
+  if (!killed) {
+    if (!result.Exited()) return "the run did not end by itself: " + result.Describe();
+    if (result.status != 0 && result.status != 1) return "exit status " + std::to_string(result.status);
+    if (result.status == 1 && result.output.find("* NOTE: ") == std::string::npos)
+      problems << "status 1 without a \"* NOTE: \" message\n";
+  }
+
+  for (const auto& [name, bytes] : after) {
+    bool known = name == fixture.configName;
+    for (const Area& a : fixture.areas) known = known || name.compare(0, a.folder.size() + 1, a.folder + "/") == 0;
+    if (!known) problems << "unexpected file " << name << "\n";
+  }
+  auto config = after.find(fixture.configName);
+  if (config == after.end() || config->second != fixture.Config()) problems << "the configuration file changed\n";
+
+  std::vector<AreaState> states;
+  for (size_t k = 0; k < fixture.areas.size(); ++k) {
+    std::string why;
+    states.push_back(Classify(k, after, &why));
+    if (states.back() == AreaState::Lost) problems << fixture.areas[k].folder << ": " << why << "\n";
+  }
+  // Done areas first, then at most one that was stopped, then untouched ones.
+  size_t stopped = 0;
+  while (stopped < states.size() && states[stopped] == AreaState::Done) ++stopped;
+  for (size_t k = stopped + 1; k < states.size(); ++k)
+    if (states[k] != AreaState::Untouched && states[k] != AreaState::Lost)
+      problems << fixture.areas[k].folder << ": " << Name(states[k]) << " after an area that was stopped\n";
+  if (killed || stopped == states.size()) return problems.str();
+
+  const Area& a = fixture.areas[stopped];
+  const AreaState state = states[stopped];
+  if (result.status == 0) problems << a.folder << ": " << Name(state) << " after status 0\n";
+  // An area without a list: the operator must be told where it is.
+  if ((state == AreaState::OldUnderBackup || state == AreaState::BetweenRenames) &&
+      result.output.find("* NOTE: ") == std::string::npos)
+    problems << a.folder << ": no message\n";
+  if ((state == AreaState::OldUnderBackup || state == AreaState::BetweenRenames) &&
+      result.output.find(a.DosBackup()) == std::string::npos)
+    problems << a.folder << ": the old list is under the backup name only, and no message names " << a.DosBackup()
+             << "\n";
+  if (state == AreaState::NewUnderTemp && result.output.find("New List Kept As " + a.DosTemp()) == std::string::npos)
+    problems << a.folder << ": the new list is under the temporary name only, and no message names " << a.DosTemp()
+             << "\n";
+  if (state == AreaState::BetweenRenames && !leftoversAllowed)
+    problems << a.folder << ": the temporary file was left beside the backup, with no list\n";
+  return problems.str();
+}
+
+std::string Listing(const Files& files) {
+  std::ostringstream s;
+  for (const auto& [name, bytes] : files) s << "  " << name << " (" << bytes.size() << " bytes)\n";
+  return s.str();
+}
+
+}  // namespace fault
+
+namespace fault {
+
+std::string RunAgainAfterKill(const Scratch& scratch, const Judge& judge, const std::string& program,
+                              const std::vector<std::string>& args, int* restores) {
+  std::ostringstream problems;
+  const Fixture& fixture = judge.fixture;
+  ChildResult r;
+  for (size_t attempt = 0; attempt <= fixture.areas.size(); ++attempt) {
+    r = RunChild(scratch.dir(), program, args);
+    if (!r.Exited() || (r.status != 0 && r.status != 1))
+      return "the run after the kill: " + r.Describe() + "\n" + r.output;
+    if (r.status == 0) break;
+    // The one stop allowed: an area without a list, whose copies stay for the operator.
+    const Files now = scratch.Snapshot();
+    bool repaired = false;
+    for (size_t k = 0; k < fixture.areas.size() && !repaired; ++k) {
+      const Area& a = fixture.areas[k];
+      if (r.output.find("* NOTE: Error Opening " + a.DosList() + "!!  Program Halting!\n") == std::string::npos)
+        continue;
+      const AreaState state = judge.Classify(k, now);
+      if (state != AreaState::NewUnderTemp && state != AreaState::BetweenRenames &&
+          state != AreaState::OldUnderBackup)
+        return a.folder + ": the run after the kill stopped there, leaving " + Name(state) + "\n" + r.output;
+      const std::string from = state == AreaState::OldUnderBackup ? a.Backup() : a.Temp();
+      std::filesystem::rename(scratch.dir() / from, scratch.dir() / a.List());
+      repaired = true;
+      if (restores) ++*restores;
+    }
+    if (!repaired) return "the run after the kill stopped for another reason:\n" + r.output;
+  }
+  if (r.status != 0) return "the runs after the kill never completed:\n" + r.output;
+
+  const Files after = scratch.Snapshot();
+  for (size_t k = 0; k < fixture.areas.size(); ++k) {
+    const Area& a = fixture.areas[k];
+    const std::string& newList = judge.newLists[k];
+    auto list = after.find(a.List());
+    if (list == after.end() || list->second != newList)
+      problems << a.folder << ": after the run that completed, the list is not what a clean run writes\n";
+    auto backup = after.find(a.Backup());
+    if (judge.backup && (backup == after.end() || (backup->second != a.oldList && backup->second != newList)))
+      problems << a.folder << ": after the run that completed, the backup is neither list\n";
+    if (!judge.backup && backup != after.end()) problems << a.folder << ": a backup with the backup off\n";
+    if (after.count(a.Temp())) problems << a.folder << ": a temporary file after the run that completed\n";
+  }
+  return problems.str();
+}
+
+std::map<std::string, std::pair<unsigned long, unsigned long>> ReadCounts(const std::filesystem::path& file) {
+  std::map<std::string, std::pair<unsigned long, unsigned long>> counts;
+  std::ifstream in(file);
+  std::string name;
+  unsigned long asked = 0, failed = 0;
+  while (in >> name >> asked >> failed) counts[name] = {asked, failed};
+  return counts;
+}
+
+}  // namespace fault

@@ -1,0 +1,52 @@
+// Running a program under test as a child process: in its own folder, with a
+// bounded wait, optional limits, and a way to kill it at any moment.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fault {
+
+struct ChildOptions {
+  std::vector<std::pair<std::string, std::string>> env;  // set in the child only
+  long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 for none
+  int timeoutSeconds = 60;       // then the child is killed: a hang, not a result
+};
+
+struct ChildResult {
+  int status = -1;        // exit status, when the child exited
+  int signal = 0;         // the signal that ended it, if one did
+  bool timedOut = false;  // killed by us after the time-out
+  std::string output;     // standard output, bytes as written
+
+  bool Exited() const { return signal == 0 && !timedOut && status >= 0; }
+  std::string Describe() const;  // for failure messages
+};
+
+class Child {
+ public:
+  Child(const std::filesystem::path& dir, const std::string& program, const std::vector<std::string>& args,
+        const ChildOptions& options = {});
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  void Kill();         // SIGKILL, at once
+  ChildResult Wait();  // reads all output and reaps the child (killing it after the time-out)
+
+ private:
+  pid_t pid_ = -1;
+  int outFd_ = -1;
+  int timeoutSeconds_ = 60;
+  bool waited_ = false;
+};
+
+ChildResult RunChild(const std::filesystem::path& dir, const std::string& program, const std::vector<std::string>& args,
+                const ChildOptions& options = {});
+
+}  // namespace fault

@@ -1,0 +1,255 @@
+// Every operation of a run made to fail in turn, and every one made the place
+// where the run is killed: whatever happens, no area may lose its list.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+
+#include "fixtures.h"
+
+namespace fault {
+namespace {
+
+const char* const kKinds[] = {"Open", "Read", "Write", "Flush", "Close", "Sync", "Rename", "Delete", "Alloc"};
+
+struct Tally {
+  int failures = 0;  // runs in which an injected failure happened
+  int kills = 0;     // runs killed at an operation
+  int restores = 0;  // areas an operator had to put back by hand afterwards
+};
+Tally tally;
+
+class FaultInjection : public ::testing::TestWithParam<bool> {
+ protected:
+  bool backup() const { return GetParam(); }
+  std::vector<std::string> Args() const {
+    return backup() ? std::vector<std::string>{fixture_.configName} : std::vector<std::string>{fixture_.configName, "/NB"};
+  }
+
+  void SetUp() override {
+    fixture_ = ThreeAreas();
+    const CleanRun clean = RunClean(areas_, fixture_, Args());
+    ASSERT_EQ(clean.result.status, 0) << clean.result.output;
+    newLists_ = clean.newLists;
+    for (size_t k = 0; k < newLists_.size(); ++k) ASSERT_NE(newLists_[k], fixture_.areas[k].oldList);
+
+    // The seam changes nothing while no fault is asked for; it counts.
+    areas_.Restore(fixture_.Initial());
+    const ChildResult counted = RunChild(areas_.dir(), FaultyTidylist(), Args(), Env(""));
+    ASSERT_EQ(counted.status, 0) << counted.output;
+    ASSERT_EQ(counted.output, clean.result.output);
+    ASSERT_EQ(areas_.Snapshot(), clean.after);
+    counts_ = ReadCounts(CountFile());
+    for (const char* kind : kKinds) ASSERT_TRUE(counts_.count(kind)) << kind;
+  }
+
+  std::filesystem::path CountFile() const { return meta_.dir() / "counts"; }
+
+  ChildOptions Env(const std::string& faults) const {
+    ChildOptions options;
+    options.timeoutSeconds = 60;
+    if (!faults.empty()) options.env.emplace_back("TIDYLIST_FAULT", faults);
+    options.env.emplace_back("TIDYLIST_FAULT_COUNT", CountFile().string());
+    return options;
+  }
+
+  Judge MakeJudge(bool leftovers) const {
+    Judge judge{fixture_, newLists_, backup(), leftovers};
+    return judge;
+  }
+
+  // Runs once with `faults`; true when the seam did make an operation fail.
+  bool RunFailing(const std::string& faults, const std::string& kind) {
+    areas_.Restore(fixture_.Initial());
+    std::remove(CountFile().c_str());
+    const ChildResult r = RunChild(areas_.dir(), FaultyTidylist(), Args(), Env(faults));
+    const Files after = areas_.Snapshot();
+    const std::string problems = MakeJudge(kind == "Delete").Check(after, r);
+    EXPECT_EQ(problems, "") << "TIDYLIST_FAULT=" << faults << (backup() ? "" : " /NB") << "\n"
+                            << r.output << "\nfiles:\n" << Listing(after);
+    const auto counts = ReadCounts(CountFile());
+    const auto it = counts.find(kind);
+    const bool failed = it != counts.end() && it->second.second > 0;
+    EXPECT_TRUE(failed) << "TIDYLIST_FAULT=" << faults << ": no operation failed";
+    if (kind == "Alloc" && failed) {
+      EXPECT_NE(r.output.find("* NOTE: Out Of Memory!!  File Area Too Large!  Program Halting!"), std::string::npos)
+          << faults << "\n" << r.output;
+      EXPECT_EQ(r.status, 1);
+      for (const Area& a : fixture_.areas) {
+        const auto temp = after.find(a.Temp());
+        EXPECT_FALSE(temp != after.end() && !(a.staleTemp && temp->second == *a.staleTemp)) << faults;
+      }
+    }
+    if (failed) ++tally.failures;
+    return failed;
+  }
+
+  Fixture fixture_;
+  Scratch areas_, meta_;
+  std::vector<std::string> newLists_;
+  std::map<std::string, std::pair<unsigned long, unsigned long>> counts_;
+};
+
+TEST_P(FaultInjection, EveryOperationFailsOnce) {
+  for (const char* kind : kKinds)
+    for (unsigned long n = 1; n <= counts_[kind].first; ++n) RunFailing(std::string(kind) + ":" + std::to_string(n), kind);
+}
+
+// A disk that stays broken: the operation and every later one of its kind fail.
+TEST_P(FaultInjection, EveryOperationFailsFromThereOn) {
+  for (const char* kind : kKinds)
+    for (unsigned long n = 1; n <= counts_[kind].first; ++n)
+      RunFailing(std::string(kind) + ":" + std::to_string(n) + "+", kind);
+}
+
+// A failed rename followed by a failed rename back.
+TEST_P(FaultInjection, TwoRenamesInARowFail) {
+  const unsigned long renames = counts_["Rename"].first;
+  ASSERT_GE(renames, 2u);
+  for (unsigned long n = 1; n < renames; ++n)
+    RunFailing("Rename:" + std::to_string(n) + ",Rename:" + std::to_string(n + 1), "Rename");
+}
+
+// Killed just before each operation: the areas hold a list under one of the
+// three names, and a second run completes and writes what a clean run writes.
+TEST_P(FaultInjection, KilledAtEveryOperation) {
+  const Judge judge = MakeJudge(true);
+  for (const char* kind : kKinds) {
+    for (unsigned long n = 1; n <= counts_[kind].first; ++n) {
+      const std::string faults = std::string(kind) + ":" + std::to_string(n) + "!";
+      areas_.Restore(fixture_.Initial());
+      const ChildResult r = RunChild(areas_.dir(), FaultyTidylist(), Args(), Env(faults));
+      EXPECT_EQ(r.signal, SIGKILL) << faults << ": " << r.Describe() << "\n" << r.output;
+      const Files after = areas_.Snapshot();
+      EXPECT_EQ(judge.Check(after, r, true), "") << faults << "\nfiles:\n" << Listing(after);
+      int restores = 0;
+      EXPECT_EQ(RunAgainAfterKill(areas_, judge, ShippedTidylist(), Args(), &restores), "") << faults;
+      ++tally.kills;
+      tally.restores += restores;
+    }
+  }
+}
+
+// The rename back after a failed rename also fails: the old list is under the
+// backup name, and the operator is told so beside the usual lines.
+TEST(FaultMessages, OldListKeptAsBackupIsNamed) {
+  Fixture fixture = ThreeAreas();
+  fixture.areas.resize(1);
+  Scratch areas;
+  areas.Restore(fixture.Initial());
+  ChildOptions options;
+  options.env.emplace_back("TIDYLIST_FAULT", "Rename:2,Rename:3");
+  const ChildResult r = RunChild(areas.dir(), FaultyTidylist(), {fixture.configName, "/NC"}, options);
+  EXPECT_EQ(r.status, 1);
+  const std::string tail =
+      "* NOTE: Error Creating SFFILES.BBS!!\n"
+      "\xFE Program Halting!  Resetting To Old SFFILES.BBS!!\n"
+      "* NOTE: The Old List Could Not Be Put Back!!  It Is Kept As AREA1\\SFFILES.TDL!!\n";
+  ASSERT_GE(r.output.size(), tail.size());
+  EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
+  EXPECT_EQ(areas.Snapshot(), (Files{{fixture.configName, fixture.Config()},
+                                     {"AREA1/SFFILES.TDL", fixture.areas[0].oldList}}));
+}
+
+// With the backup off, the old list deleted and the rename of the new one failed:
+// the new list stays under the temporary name, and the message names it.
+TEST(FaultMessages, NewListKeptAsTemporaryFileIsNamed) {
+  Fixture fixture = ThreeAreas();
+  fixture.areas.resize(1);
+  fixture.areas[0].staleBackup.reset();
+  Scratch areas;
+  areas.Restore(fixture.Initial());
+  ChildOptions options;
+  options.env.emplace_back("TIDYLIST_FAULT", "Rename:1");
+  const ChildResult r = RunChild(areas.dir(), FaultyTidylist(), {fixture.configName, "/NB", "/NC"}, options);
+  EXPECT_EQ(r.status, 1);
+  const std::string tail =
+      "* NOTE: Error Creating SFFILES.BBS!!\n"
+      "\xFE Program Halting!  New List Kept As AREA1\\00000001.TMP!!\n";
+  ASSERT_GE(r.output.size(), tail.size());
+  EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
+  const Files after = areas.Snapshot();
+  EXPECT_EQ(after.size(), 2u);
+  EXPECT_TRUE(after.count("AREA1/00000001.TMP"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backup, FaultInjection, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "On" : "Off"; });
+
+// CLEARSAV: a failed operation leaves a backup in place, never anything else changed.
+TEST(ClearsavFaults, EveryOperationFails) {
+  Fixture fixture = ThreeAreas();
+  Area orphan;  // no list: its backup is the only copy and must stay
+  orphan.configLine = "ORPHAN";
+  orphan.folder = "ORPHAN";
+  orphan.dosDir = "ORPHAN\\";
+  fixture.areas.push_back(orphan);
+  Files initial = fixture.Initial();
+  initial.erase("ORPHAN/SFFILES.BBS");
+  initial["ORPHAN/SFFILES.TDL"] = "the only copy\r\n";
+  for (const Area& a : fixture.areas)
+    if (a.folder != "ORPHAN") initial[a.Backup()] = "backup of " + a.folder + "\r\n";
+
+  Scratch areas, meta;
+  const auto countFile = meta.dir() / "counts";
+  auto run = [&](const std::string& faults) {
+    areas.Restore(initial);
+    std::remove(countFile.c_str());
+    ChildOptions options;
+    if (!faults.empty()) options.env.emplace_back("TIDYLIST_FAULT", faults);
+    options.env.emplace_back("TIDYLIST_FAULT_COUNT", countFile.string());
+    return RunChild(areas.dir(), FaultyClearsav(), {fixture.configName}, options);
+  };
+
+  const ChildResult clean = run("");
+  ASSERT_EQ(clean.status, 0) << clean.output;
+  const Files cleaned = areas.Snapshot();
+  Files expected = initial;
+  for (const Area& a : fixture.areas)
+    if (a.folder != "ORPHAN") expected.erase(a.Backup());
+  ASSERT_EQ(cleaned, expected);
+  const auto counts = ReadCounts(countFile);
+
+  int checked = 0;
+  for (const char* kind : kKinds) {
+    const unsigned long asked = counts.count(kind) ? counts.at(kind).first : 0;
+    for (unsigned long n = 1; n <= asked; ++n) {
+      for (const char* how : {"", "+"}) {
+        const std::string faults = std::string(kind) + ":" + std::to_string(n) + how;
+        const ChildResult r = run(faults);
+        ASSERT_TRUE(r.Exited()) << faults << ": " << r.Describe();
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << faults << ": " << r.Describe();
+        if (r.status == 1) {
+          EXPECT_NE(r.output.find("* NOTE: "), std::string::npos) << faults << "\n" << r.output;
+        }
+        // Each file is as it was or, for a backup beside its list, gone.
+        const Files after = areas.Snapshot();
+        for (const auto& [name, bytes] : after)
+          EXPECT_TRUE(initial.count(name) && initial.at(name) == bytes) << faults << ": " << name << " changed";
+        for (const auto& [name, bytes] : initial)
+          if (!after.count(name)) {
+            EXPECT_FALSE(cleaned.count(name)) << faults << ": " << name << " went";
+          }
+        const auto got = ReadCounts(countFile);
+        EXPECT_TRUE(got.count(kind) && got.at(kind).second > 0) << faults << ": no operation failed";
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 0);
+  tally.failures += checked;
+}
+
+class Report : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (tally.failures > 0) std::printf("[ fault ] %d injected failures checked\n", tally.failures);
+    if (tally.kills > 0)
+      std::printf("[ fault ] %d runs killed at an operation survived (%d lists put back by hand)\n", tally.kills,
+                  tally.restores);
+  }
+};
+const auto* const report = ::testing::AddGlobalTestEnvironment(new Report);
+
+}  // namespace
+}  // namespace fault

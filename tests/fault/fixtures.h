@@ -1,0 +1,35 @@
+// The configurations and lists that the fault and crash tests run on.
+#pragma once
+
+#include <string>
+
+#include "areas.h"
+
+namespace fault {
+
+// The programs under test (set by the build).
+std::string ShippedTidylist();
+std::string FaultyTidylist();
+std::string FaultyClearsav();
+
+// Three areas with every kind of line: entries to reformat, capitalize and
+// sort, continuation lines, pass-through lines between entries, empty lines,
+// a last line without a line feed, a list spelt in lower case, stale backups
+// and a stale temporary file. The third list is larger than one write block.
+Fixture ThreeAreas();
+
+// `areaCount` areas of `entriesPerArea` entries each (with continuation and
+// pass-through lines), every file name different, so that the new list of
+// each is a fixed point of the tool.
+Fixture LargeAreas(int areaCount, int entriesPerArea);
+
+// The files of the areas as a clean run of the shipped program leaves them,
+// with the new list of every area.
+struct CleanRun {
+  ChildResult result;
+  Files after;
+  std::vector<std::string> newLists;
+};
+CleanRun RunClean(const Scratch& scratch, const Fixture& fixture, const std::vector<std::string>& args);
+
+}  // namespace fault

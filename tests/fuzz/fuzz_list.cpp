@@ -1,0 +1,470 @@
+// The list pipeline on bytes from memory: text-mode reading, filing and
+// tidying, an optional sort, writing. What comes out is checked against the
+// lines that went in, and a second pass over the output must change nothing.
+//
+// First input byte: bit 0 reformat, bit 1 capitalize, bits 2-3 sort (none,
+// name, ascending date, descending date), bits 4-5 the block size of the
+// source, bits 6-7 the size hint given to ReadRest. The rest is the list as it
+// stands on disk.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "entry_table.h"
+#include "load_list.h"
+#include "memory_file.h"
+#include "process_area.h"
+#include "sort.h"
+#include "text_mode.h"
+
+namespace {
+
+using tidylist::Entry;
+using tidylist::EntryTable;
+
+[[noreturn]] void Fail(const char* what, int line) {
+  std::fprintf(stderr, "fuzz_list: property failed at line %d: %s\n", line, what);
+  std::abort();
+}
+#define CHECK(cond, what)              \
+  do {                                 \
+    if (!(cond)) Fail(what, __LINE__); \
+  } while (0)
+
+constexpr uint8_t kLf = 0x0A;
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kEndOfFile = 0x1A;
+constexpr uint8_t kBreak = 0x02;
+
+enum class Sort { None, Name, DateA, DateD };
+
+struct Options {
+  bool reformat = false;
+  bool capitalize = false;
+  Sort sort = Sort::None;
+  size_t chunk = 1;  // most bytes one ReadBlock hands out
+  int hint = 0;      // 0 none, 1 exact, 2 short, 3 long
+};
+
+class MemorySource : public dos::ByteSource {
+ public:
+  MemorySource(const uint8_t* data, size_t size, size_t chunk) : data_(data), size_(size), chunk_(chunk) {}
+  long ReadBlock(uint8_t* out, size_t n) override {
+    const size_t k = std::min({n, chunk_, size_ - pos_});
+    if (k > 0) std::memcpy(out, data_ + pos_, k);
+    pos_ += k;
+    return static_cast<long>(k);
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_, pos_ = 0, chunk_;
+};
+
+// ---- byte classes, as the list defines them -------------------------------
+
+bool IsSpace(uint8_t b) { return (b >= 0x09 && b <= 0x0D) || b == 0x20; }
+bool IsPunct(uint8_t b) {
+  return (b >= 0x21 && b <= 0x2F) || (b >= 0x3A && b <= 0x40) || (b >= 0x5B && b <= 0x60) || (b >= 0x7B && b <= 0x7E);
+}
+bool IsLower(uint8_t b) { return b >= 'a' && b <= 'z'; }
+// A byte after which a word starts.
+bool Qualifies(uint8_t b) { return IsSpace(b) || b == kBreak || (IsPunct(b) && b != 0x27); }
+
+enum class Class { Entry, Continuation, Empty, PassThrough };
+Class ClassOf(uint8_t first) {
+  if (first >= 0x20 && first <= 0x7E) return Class::Entry;
+  if (first == kBreak) return Class::Continuation;
+  if (first == kLf) return Class::Empty;
+  return Class::PassThrough;
+}
+
+uint8_t At(const std::string& s, size_t k) { return static_cast<uint8_t>(s[k]); }
+
+// ---- the pipeline --------------------------------------------------------
+
+// What text mode must give: every CR dropped, nothing from the first 0x1A on.
+std::string TextModeBytes(const uint8_t* p, size_t n) {
+  std::string s;
+  for (size_t k = 0; k < n && p[k] != kEndOfFile; ++k)
+    if (p[k] != kCr) s.push_back(static_cast<char>(p[k]));
+  return s;
+}
+
+struct Run {
+  std::string loaded;   // table.text as read
+  std::string tidied;   // table.text after filing
+  std::string written;  // pass-through lines, then the entries (CR LF on disk)
+  EntryTable table;     // as sorted and written
+};
+
+void MakeKeysAndSort(EntryTable& table, Sort sort) {
+  if (sort == Sort::None) return;
+  const bool byName = sort == Sort::Name;
+  for (Entry& e : table.file) {
+    if (byName)
+      tidylist::MakeNameKey(table.line(e), e.lineLength, e.key);
+    else
+      tidylist::MakeDateKey(table.line(e), e.lineLength, e.key);
+  }
+  const int64_t count = static_cast<int64_t>(table.file.size());
+  if (sort == Sort::Name) tidylist::SortName(table.file.data(), count);
+  if (sort == Sort::DateA) tidylist::SortDateA(table.file.data(), count);
+  if (sort == Sort::DateD) tidylist::SortDateD(table.file.data(), count);
+}
+
+void RunPipeline(const uint8_t* data, size_t size, const Options& o, Sort sort, Run& run) {
+  MemorySource source(data, size, o.chunk);
+  dos::TextReader reader(source, o.chunk);
+  size_t hint = 0;
+  if (o.hint == 1) hint = size;
+  if (o.hint == 2) hint = size / 2;
+  if (o.hint == 3) hint = size + 17;
+  CHECK(reader.ReadRest(run.table.text, hint), "ReadRest failed on a source without errors");
+  // Exactly as large as the text, so that a read past its end is caught.
+  run.table.text.shrink_to_fit();
+  run.loaded.assign(run.table.text.begin(), run.table.text.end());
+  CHECK(run.loaded == TextModeBytes(data, size), "text-mode reading: CRs dropped, ended at the first 0x1A");
+
+  testing_support::MemoryFile pass, rest;
+  tidylist::FileLines(run.table, pass, o.reformat, o.capitalize);
+  run.tidied.assign(run.table.text.begin(), run.table.text.end());
+  CHECK(run.tidied.size() == run.loaded.size(), "filing changed the size of the text");
+
+  MakeKeysAndSort(run.table, sort);
+  CHECK(std::string(run.table.text.begin(), run.table.text.end()) == run.tidied, "sorting changed a line");
+
+  tidylist::WriteEntries(run.table, rest);
+  run.written = pass.written + rest.written;
+}
+
+// ---- lines in, lines out ---------------------------------------------------
+
+struct InLine {
+  std::string bytes;  // with its LF when it has one
+  uint64_t offset = 0;
+};
+
+// Split after each LF; the last line may lack one.
+std::vector<InLine> SplitAfterLf(const std::string& text) {
+  std::vector<InLine> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t lf = text.find('\n', pos);
+    const size_t end = lf == std::string::npos ? text.size() : lf + 1;
+    lines.push_back({text.substr(pos, end - pos), pos});
+    pos = end;
+  }
+  return lines;
+}
+
+std::string WithoutLf(const std::string& line) {
+  return !line.empty() && At(line, line.size() - 1) == kLf ? line.substr(0, line.size() - 1) : line;
+}
+
+struct InGroup {
+  size_t entry;                 // index into the input lines
+  std::vector<size_t> follows;  // its continuation lines
+};
+
+struct InList {
+  std::vector<InLine> lines;
+  std::vector<std::string> head;  // what must come out first, without LF
+  std::vector<InGroup> groups;
+  size_t nonEmpty = 0;
+};
+
+InList Classify(const std::string& text) {
+  InList in;
+  in.lines = SplitAfterLf(text);
+  for (size_t k = 0; k < in.lines.size(); ++k) {
+    const std::string& b = in.lines[k].bytes;
+    switch (ClassOf(At(b, 0))) {
+      case Class::Entry:
+        in.groups.push_back({k, {}});
+        break;
+      case Class::Continuation:
+        if (in.groups.empty())
+          in.head.push_back(WithoutLf(b));
+        else
+          in.groups.back().follows.push_back(k);
+        break;
+      case Class::Empty:
+        continue;
+      case Class::PassThrough:
+        in.head.push_back(WithoutLf(b));
+        break;
+    }
+    ++in.nonEmpty;
+  }
+  return in;
+}
+
+struct OutGroup {
+  std::string entry;
+  std::vector<std::string> follows;
+};
+
+struct OutList {
+  std::vector<std::string> head;
+  std::vector<OutGroup> groups;
+};
+
+// Every line ends in CR LF, no other CR, no 0x1A; then split into the top
+// block and the entries, each with its continuation lines.
+OutList ParseOutput(const std::string& out) {
+  for (size_t k = 0; k < out.size(); ++k) {
+    const uint8_t b = At(out, k);
+    CHECK(b != kEndOfFile, "0x1A written");
+    if (b == kCr) CHECK(k + 1 < out.size() && At(out, k + 1) == kLf, "CR not followed by LF");
+    if (b == kLf) CHECK(k > 0 && At(out, k - 1) == kCr, "LF not preceded by CR");
+  }
+  CHECK(out.empty() || At(out, out.size() - 1) == kLf, "last line not ended");
+  OutList list;
+  size_t pos = 0;
+  while (pos < out.size()) {
+    const size_t lf = out.find('\n', pos);
+    std::string line = out.substr(pos, lf - 1 - pos);
+    pos = lf + 1;
+    CHECK(!line.empty(), "empty line written");
+    const Class c = ClassOf(At(line, 0));
+    if (list.groups.empty() && c != Class::Entry) {
+      list.head.push_back(line);
+    } else if (c == Class::Entry) {
+      list.groups.push_back({line, {}});
+    } else {
+      CHECK(c == Class::Continuation, "a header line written among the entries");
+      list.groups.back().follows.push_back(line);
+    }
+  }
+  return list;
+}
+
+// ---- the tidying relation ------------------------------------------------
+
+// `out` (without LF) against `tidied` as capitalization from `start` leaves it:
+// the last step of both entry and continuation lines.
+void CheckCapitalizedOnly(const std::string& out, size_t start, bool capitalize) {
+  if (!capitalize) return;
+  for (size_t j = start + 1; j < out.size(); ++j)
+    CHECK(!(Qualifies(At(out, j - 1)) && IsLower(At(out, j))), "a word start left in lower case");
+}
+
+// Whether out[j] may stand for tidied byte t.
+bool SameOrUpper(uint8_t t, const std::string& out, size_t j, size_t start, bool capitalize) {
+  const uint8_t o = At(out, j);
+  if (o == t) return true;
+  return capitalize && j > start && IsLower(t) && o == t - 0x20 && Qualifies(At(out, j - 1));
+}
+
+void CheckContinuation(const std::string& in, const std::string& out, bool capitalize) {
+  const std::string content = WithoutLf(in);
+  CHECK(out.size() == content.size(), "continuation line changed its length");
+  for (size_t j = 0; j < out.size(); ++j)
+    CHECK(SameOrUpper(At(content, j), out, j, 0, capitalize), "continuation line changed beyond capitalizing");
+  CheckCapitalizedOnly(out, 0, capitalize);
+}
+
+// Reformatting, as the code defines it: a line with a comma at 17 or fewer
+// than 18 bytes is left alone; otherwise a line of 257 bytes or more keeps its
+// first 256; when byte 13 is a blank, bytes 14 to 17 move one place left and
+// a comma goes to 17, and a line with L = length - 2 > 76 may get break bytes
+// in place of space-class bytes at 35 and above, each of which may take the
+// space-class byte before it away.
+void CheckEntry(const std::string& in, const std::string& out, const Options& o) {
+  const bool hasLf = !in.empty() && At(in, in.size() - 1) == kLf;
+  std::string base = WithoutLf(in);
+  size_t length = base.size() + (hasLf ? 1 : 0);
+  bool mayWrap = false;
+  if (o.reformat && base.size() >= 18 && base[17] != ',') {
+    if (length >= 257) {
+      base.resize(256);
+      length = 257;
+    }
+    if (base[13] == ' ') {
+      std::memmove(&base[13], &base[14], 4);
+      base[17] = ',';
+      mayWrap = length - 2 > 76;
+    }
+  }
+  const size_t n = base.size(), m = out.size();
+  CHECK(m <= n, "entry line grew");
+  const size_t gone = n - m;
+  CHECK(gone == 0 || mayWrap, "entry line shortened without wrapping");
+
+  // Align base with out; d counts the bytes deleted so far, out index j = i - d.
+  std::vector<uint8_t> reach((n + 2) * (gone + 1), 0);
+  auto at = [&](size_t i, size_t d) -> uint8_t& { return reach[i * (gone + 1) + d]; };
+  at(0, 0) = 1;
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t d = 0; d <= gone && d <= i; ++d) {
+      if (!at(i, d)) continue;
+      const size_t j = i - d;
+      if (j >= m) continue;
+      const uint8_t t = At(base, i);
+      if (SameOrUpper(t, out, j, 32, o.capitalize)) at(i + 1, d) = 1;
+      if (mayWrap && At(out, j) == kBreak && IsSpace(t)) {
+        if (j >= 35) at(i + 1, d) = 1;
+        if (i + 1 < n && IsSpace(At(base, i + 1)) && j + 1 >= 35 && d < gone) at(i + 2, d + 1) = 1;
+      }
+    }
+  }
+  CHECK(at(n, gone), "entry line is not its input as reformatted and capitalized");
+  CheckCapitalizedOnly(out, 32, o.capitalize);
+
+  // The first break goes to the last space-class byte from 76 down to 35 (one
+  // place earlier when it took the byte before it); with none there, none at all.
+  if (!mayWrap) return;
+  size_t q = 76;
+  while (q >= 35 && !IsSpace(At(base, q))) --q;
+  if (q < 35) {
+    CHECK(m == n, "a line without a first break place shortened");
+    for (size_t j = 35; j < m; ++j)
+      CHECK(!(At(out, j) == kBreak && IsSpace(At(base, j))), "a break made without a first break place");
+    return;
+  }
+  const size_t lands = IsSpace(At(base, q - 1)) ? q - 1 : q;
+  CHECK(At(out, lands) == kBreak, "first break not at the last space-class byte from 76 down");
+  for (size_t j = 35; j < lands; ++j)
+    CHECK(!(At(out, j) == kBreak && IsSpace(At(base, j))), "a break made before the first break place");
+}
+
+// ---- keys -------------------------------------------------------------
+
+// A key ends at its first NUL byte and counts as zeros from there.
+template <size_t N>
+void EndAtNul(std::array<uint8_t, N>& key, size_t from) {
+  bool ended = false;
+  for (size_t k = from; k < N; ++k) {
+    if (key[k] == 0) ended = true;
+    if (ended) key[k] = 0;
+  }
+}
+
+std::array<uint8_t, 12> NameKey(const uint8_t* line, uint32_t length) {
+  std::array<uint8_t, 12> key{};
+  for (size_t k = 0; k < 12 && k < length; ++k) key[k] = line[k];
+  EndAtNul(key, 0);
+  return key;
+}
+
+// Century first (00 to 79 are 20xx), then YY/MM/DD from MM/DD/YY at 23 to 30.
+std::array<uint8_t, 9> DateKey(const uint8_t* line, uint32_t length) {
+  static const uint32_t from[8] = {29, 30, 25, 23, 24, 28, 26, 27};
+  std::array<uint8_t, 9> key{};
+  for (size_t k = 0; k < 8; ++k) key[1 + k] = from[k] < length ? line[from[k]] : 0;
+  EndAtNul(key, 1);
+  const bool next = key[1] >= '0' && key[1] <= '7' && key[2] >= '0' && key[2] <= '9';
+  key[0] = next ? '2' : '1';
+  return key;
+}
+
+void CheckOrder(const EntryTable& table, Sort sort) {
+  for (size_t k = 1; k < table.file.size(); ++k) {
+    const Entry& a = table.file[k - 1];
+    const Entry& b = table.file[k];
+    if (sort == Sort::Name) {
+      CHECK(NameKey(table.line(a), a.lineLength) <= NameKey(table.line(b), b.lineLength), "names out of order");
+    } else if (sort == Sort::DateA) {
+      CHECK(DateKey(table.line(a), a.lineLength) <= DateKey(table.line(b), b.lineLength), "dates not ascending");
+    } else if (sort == Sort::DateD) {
+      CHECK(DateKey(table.line(a), a.lineLength) >= DateKey(table.line(b), b.lineLength), "dates not descending");
+    }
+  }
+}
+
+// ---- one pass, checked ------------------------------------------------------
+
+OutList CheckPass(const uint8_t* data, size_t size, const Options& o, Sort sort, Run& run) {
+  RunPipeline(data, size, o, sort, run);
+  const InList in = Classify(run.loaded);
+  const OutList out = ParseOutput(run.written);
+
+  CHECK(out.head == in.head, "header lines not first, unchanged, in their order");
+  CHECK(out.groups.size() == in.groups.size(), "entries lost or gained");
+  CHECK(run.table.file.size() == in.groups.size(), "table size differs from the entry lines");
+
+  // Which input entry each written entry is: the table's record says where its
+  // line stood; that must make a one-to-one map, and in list order unsorted.
+  std::unordered_map<uint64_t, size_t> byOffset;
+  for (size_t g = 0; g < in.groups.size(); ++g) byOffset[in.lines[in.groups[g].entry].offset] = g;
+  std::vector<uint8_t> used(in.groups.size(), 0);
+  size_t lines = out.head.size();
+  for (size_t k = 0; k < out.groups.size(); ++k) {
+    const Entry& e = run.table.file[k];
+    const auto found = byOffset.find(e.lineOffset);
+    CHECK(found != byOffset.end(), "a record that is no entry line of the input");
+    const size_t g = found->second;
+    CHECK(!used[g], "an entry written twice");
+    used[g] = 1;
+    if (sort == Sort::None) CHECK(g == k, "entries out of list order without sorting");
+
+    // The written line is the stored line, given a LF when it had none.
+    std::string stored(reinterpret_cast<const char*>(run.table.line(e)), e.lineLength);
+    CHECK(WithoutLf(stored) == out.groups[k].entry, "written entry line differs from the stored one");
+
+    const InGroup& ig = in.groups[g];
+    const OutGroup& og = out.groups[k];
+    CheckEntry(in.lines[ig.entry].bytes, og.entry, o);
+    CHECK(og.follows.size() == ig.follows.size(), "continuation lines lost, gained or moved");
+    for (size_t c = 0; c < og.follows.size(); ++c)
+      CheckContinuation(in.lines[ig.follows[c]].bytes, og.follows[c], o.capitalize);
+    lines += 1 + og.follows.size();
+  }
+  CHECK(lines == in.nonEmpty, "not every non-empty line written once");
+  CheckOrder(run.table, sort);
+  return out;
+}
+
+std::vector<std::string> Flatten(const OutList& list) {
+  std::vector<std::string> all;
+  for (const OutGroup& g : list.groups) {
+    std::string s = g.entry;
+    for (const std::string& f : g.follows) s += '\n' + f;
+    all.push_back(s);
+  }
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  static const size_t kChunks[4] = {1, 3, 64, 1 << 16};
+  Options o;
+  o.reformat = data[0] & 1;
+  o.capitalize = data[0] & 2;
+  o.sort = static_cast<Sort>((data[0] >> 2) & 3);
+  o.chunk = kChunks[(data[0] >> 4) & 3];
+  o.hint = (data[0] >> 6) & 3;
+  ++data;
+  --size;
+
+  Run first;
+  const OutList out1 = CheckPass(data, size, o, o.sort, first);
+
+  // The output read back and tidied again comes out unchanged.
+  const std::string& w1 = first.written;
+  const uint8_t* p1 = reinterpret_cast<const uint8_t*>(w1.data());
+  Run second;
+  CheckPass(p1, w1.size(), o, Sort::None, second);
+  CHECK(second.written == w1, "a second pass changed the output");
+
+  // Sorted once more, the same entries come out, in order again.
+  if (o.sort != Sort::None) {
+    Run third;
+    const OutList out3 = CheckPass(p1, w1.size(), o, o.sort, third);
+    CHECK(out3.head == out1.head, "header lines changed by a second sorted pass");
+    CHECK(Flatten(out3) == Flatten(out1), "a second sorted pass changed the entries");
+  }
+  return 0;
+}

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs with MinGW-w64 and runs the end-to-end
+# tests against them under wine. The tests themselves are built natively; the
+# cases that only mean something on POSIX carry "Posix" in their names and
+# are left out here.
+#
+#   bash tests/run-windows.sh            (WIN_BUILD_DIR, E2E_BUILD_DIR choose the build folders)
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+win_build="${WIN_BUILD_DIR:-$here/build-win}"
+e2e_build="${E2E_BUILD_DIR:-$here/build-wine-e2e}"
+jobs="$(nproc)"
+
+# --- tools -------------------------------------------------------------------
+need=()
+command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
+command -v wine >/dev/null || need+=(wine wine64)
+command -v cmake >/dev/null || need+=(cmake)
+command -v g++ >/dev/null || need+=(g++)
+[ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "run-windows.sh: missing ${need[*]}; install them (as root) or run this as root" >&2
+    exit 1
+  fi
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
+fi
+
+# --- the Windows programs ----------------------------------------------------
+cmake -S "$here" -B "$win_build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
+  -DTIDYLIST_TESTS=OFF -DTIDYLIST_WERROR=ON
+cmake --build "$win_build" -j "$jobs"
+
+# The test harness splits each command at blanks.
+case "$win_build" in
+  *[[:space:]]*) echo "run-windows.sh: the build folder must not hold blanks: $win_build" >&2; exit 1 ;;
+esac
+e2e_args=(-DE2E_TIDYLIST="wine $win_build/tidylist.exe" -DE2E_CLEARSAV="wine $win_build/clearsav.exe")
+if [ -e "$win_build/listchk.exe" ]; then
+  e2e_args+=(-DE2E_LISTCHK="wine $win_build/listchk.exe")
+fi
+
+# --- the tests, built for this machine ---------------------------------------
+cmake -S "$here" -B "$e2e_build" -DTIDYLIST_WERROR=ON "${e2e_args[@]}"
+cmake --build "$e2e_build" --target e2e_tests -j "$jobs"
+
+# --- wine: a fresh prefix of our own, made once before the first test ----------
+WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/tidylist-wine-XXXXXX")"
+export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all DISPLAY=
+# No Mono or Gecko installer: nothing here needs them, and they would ask.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+echo "run-windows.sh: making the wine prefix"
+# One server for the whole run, and with it the system processes that the
+# prefix starts: started here, they hold none of the tests' output pipes
+# (a test would wait for them to close), and no test pays for them.
+wineserver -p </dev/null >/dev/null 2>&1
+wineboot -i </dev/null >/dev/null 2>&1 || true
+# Returns once the prefix runs programs.
+wine "$win_build/tidylist.exe" </dev/null >/dev/null 2>&1 || true
+
+start=$SECONDS
+cd "$e2e_build/tests/e2e"  # the end-to-end tests only
+status=0
+ctest --output-on-failure -j "$jobs" -E Posix || status=$?
+echo "run-windows.sh: the end-to-end tests under wine took $((SECONDS - start)) s"
+exit "$status"

@@ -27,7 +27,17 @@ void WriteLine(dos::File& out, const uint8_t* line, uint32_t length) {
 }
 
 void WriteEntries(const EntryTable& table, dos::File& out) {
-  for (const Entry& e : table.file) {
+  // After a sort the lines are visited in no order of their own: ask for the
+  // lines a few entries ahead so that the memory is there when they are written.
+  constexpr size_t kAhead = 16;
+  const size_t count = table.file.size();
+  for (size_t n = 0; n < count; ++n) {
+    if (n + kAhead < count) {
+      const uint8_t* ahead = table.line(table.file[n + kAhead]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+    }
+    const Entry& e = table.file[n];
     WriteLine(out, table.line(e), e.lineLength);
     const LineSpan* c = table.continuations.data() + e.firstContinuation;
     for (uint32_t k = 0; k < e.continuationCount; ++k)

@@ -9,6 +9,7 @@
 #include "config_areas.h"
 #include "console.h"
 #include "dos_file.h"
+#include "say.h"
 
 namespace clearsav {
 namespace {
@@ -29,20 +30,6 @@ inline constexpr const char* kAllDone = "\xFE" " All Done!  Thank You For Using 
 
 }  // namespace text
 
-void Say(std::string_view message) { dos::ConsoleWrite(message); }
-void SayLine(std::string_view message) {
-  dos::ConsoleWrite(message);
-  dos::ConsoleWrite("\n");
-}
-
-// Replaces the one "%s" of a message; paths may hold any byte.
-std::string Fill(std::string_view format, std::string_view value) {
-  std::string out(format);
-  size_t at = out.find("%s");
-  if (at != std::string::npos) out.replace(at, 2, value);
-  return out;
-}
-
 void ClearArea(const std::string& directory) {
   const std::string listPath = bbs::AreaFilePath(directory, bbs::kListName);
   const std::string backupPath = bbs::AreaFilePath(directory, bbs::kBackupName);
@@ -52,27 +39,27 @@ void ClearArea(const std::string& directory) {
 
   // Without its list, the backup is the only copy of the area's list.
   if (!dos::Exists(list) && dos::Exists(backup)) {
-    Say(Fill(text::kBackupKept, backupPath));
+    bbs::Say(bbs::Fill(text::kBackupKept, backupPath));
     return;
   }
-  Say(Fill(text::kRemoving, backupPath));
+  bbs::Say(bbs::Fill(text::kRemoving, backupPath));
   dos::Delete(backup);  // a missing backup or one that cannot go is no error
 }
 
 int RemoveBackups(int argc, char** argv) {
-  Say(std::string("CLEARSAV Version ") + text::kVersion + " -=- " + text::kCredit + "\n");
-  SayLine(text::kContact);
+  bbs::Say(std::string("CLEARSAV Version ") + text::kVersion + " -=- " + text::kCredit + "\n");
+  bbs::SayLine(text::kContact);
 
   if (argc != 2) {
-    SayLine(text::kCommandLineError);
-    SayLine(text::kUsage);
+    bbs::SayLine(text::kCommandLineError);
+    bbs::SayLine(text::kUsage);
     return 1;
   }
 
   const std::string configPath = argv[1];  // as typed: not upper-cased
   std::unique_ptr<dos::File> config = dos::OpenRead(configPath, dos::Share::DenyNone);
   if (!config) {
-    Say(Fill(text::kErrorOpening, configPath));
+    bbs::Say(bbs::Fill(text::kErrorOpening, configPath));
     return 1;
   }
 
@@ -83,16 +70,16 @@ int RemoveBackups(int argc, char** argv) {
     const bbs::ConfigAreas::Line area = areas.Next();
     if (area.kind == bbs::ConfigAreas::Kind::End) break;
     if (area.kind == bbs::ConfigAreas::Kind::ReadError) {
-      Say(Fill(text::kErrorReading, configPath));
+      bbs::Say(bbs::Fill(text::kErrorReading, configPath));
       return 1;
     }
     if (area.kind == bbs::ConfigAreas::Kind::Skipped)
-      Say(area.note);
+      bbs::Say(area.note);
     else
       ClearArea(area.directory);
   }
 
-  SayLine(text::kAllDone);
+  bbs::SayLine(text::kAllDone);
   return 0;
 }
 

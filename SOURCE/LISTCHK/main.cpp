@@ -22,11 +22,8 @@
 namespace listchk {
 namespace {
 
-void Say(std::string_view message) { dos::ConsoleWrite(message); }
-void SayLine(std::string_view message) {
-  dos::ConsoleWrite(message);
-  dos::ConsoleWrite("\n");
-}
+using bbs::Say;
+using bbs::SayLine;
 
 // Says so without taking memory; the findings of the area at hand are incomplete and go.
 int OutOfMemory(Report& report, bool progress) {

@@ -1,6 +1,8 @@
 // Console texts of LISTCHK. "\xFE" is the square bullet of code page 437.
 #pragma once
 
+#include "say.h"
+
 #include <string>
 #include <string_view>
 
@@ -21,15 +23,6 @@ inline constexpr const char* kOutOfMemory = "* NOTE: Out Of Memory!!  File Area 
 inline constexpr const char* kChecking = "Checking File Area %d - Path: %s . . . . . ";
 inline constexpr const char* kDone = "DONE!\n";
 
-// Replaces the one "%s" or "%d" of a message; paths may hold any byte.
-inline std::string Fill(std::string_view format, std::string_view value, std::string_view mark = "%s") {
-  const size_t at = format.find(mark);
-  if (at == std::string_view::npos) return std::string(format);
-  std::string out(format.substr(0, at));
-  out.append(value);
-  out.append(format.substr(at + mark.size()));
-  return out;
-}
-inline std::string Fill(std::string_view format, long value) { return Fill(format, std::to_string(value), "%d"); }
+using bbs::Fill;
 
 }  // namespace listchk::text

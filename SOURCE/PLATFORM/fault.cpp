@@ -76,8 +76,10 @@ void ReadRules(const char* setting) {
       rule.action = Action::Kill;
       ++end;
     }
-    if (*end == ',') ++end;
-    else if (*end != '\0') BadSetting(setting);
+    if (*end == ',')
+      ++end;
+    else if (*end != '\0')
+      BadSetting(setting);
     state.rules[state.ruleCount++] = rule;
     p = end;
   }

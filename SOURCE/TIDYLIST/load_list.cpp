@@ -92,7 +92,7 @@ void FileLines(EntryTable& table, dos::File& out, bool reformat, bool capitalize
 LoadResult LoadList(std::unique_ptr<dos::File>& in, dos::File& out, bool reformat, bool capitalize,
                     EntryTable& table) {
   FreeEntries(table);
-  Say(capitalize ? text::kCapitalizingLoading : text::kLoadingFile);
+  bbs::Say(capitalize ? text::kCapitalizingLoading : text::kLoadingFile);
   dos::ConsoleFlush();
   try {
     if (!in->ReadRest(table.text)) {
@@ -105,7 +105,7 @@ LoadResult LoadList(std::unique_ptr<dos::File>& in, dos::File& out, bool reforma
     in.reset();
     return LoadResult::OutOfMemory;
   }
-  Say(text::kDone);
+  bbs::Say(text::kDone);
   return LoadResult::Loaded;
 }
 

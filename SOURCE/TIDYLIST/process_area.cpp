@@ -57,7 +57,7 @@ AreaResult ReplaceList(long areaNumber, std::string_view areaLine, const RunOpti
                        Progress& progress) {
   std::string directory;
   if (!bbs::AreaDirectory(areaLine, directory)) {
-    Say(Fill(text::kAreaTooLong, areaNumber));
+    bbs::Say(bbs::Fill(text::kAreaTooLong, areaNumber));
     return AreaResult::Halt;
   }
   // The paths as the system builds them (shown in messages), and the same
@@ -70,7 +70,7 @@ AreaResult ReplaceList(long areaNumber, std::string_view areaLine, const RunOpti
   const std::string temp = dos::SpellLike(tempPath, listPath);
   progress.temp = temp;
 
-  Say(Fill(Fill(text::kLoadingArea, areaNumber), listPath));
+  bbs::Say(bbs::Fill(bbs::Fill(text::kLoadingArea, areaNumber), listPath));
   dos::ConsoleFlush();
 
   dos::OpenError why = dos::OpenError::None;
@@ -85,7 +85,7 @@ AreaResult ReplaceList(long areaNumber, std::string_view areaLine, const RunOpti
     dos::Delete(temp);
   }
   if (!in) {
-    Say(Fill(why == dos::OpenError::Ambiguous ? text::kAmbiguous : text::kErrorOpening, listPath));
+    bbs::Say(bbs::Fill(why == dos::OpenError::Ambiguous ? text::kAmbiguous : text::kErrorOpening, listPath));
     return AreaResult::Halt;
   }
   progress.tempIsOurs = true;  // whatever stands under its name now is ours or stale
@@ -94,8 +94,8 @@ AreaResult ReplaceList(long areaNumber, std::string_view areaLine, const RunOpti
 
   std::unique_ptr<dos::File> out = dos::CreateNew(temp, dos::Share::DenyReadWrite, &why);
   if (!out) {
-    Say(Fill(text::kErrorOpeningTemp, tempPath));
-    SayLine(text::kProgramHalting);
+    bbs::Say(bbs::Fill(text::kErrorOpeningTemp, tempPath));
+    bbs::SayLine(text::kProgramHalting);
     return AreaResult::Halt;
   }
 
@@ -104,7 +104,7 @@ AreaResult ReplaceList(long areaNumber, std::string_view areaLine, const RunOpti
     in.reset();
     out.reset();
     dos::Delete(temp);
-    Say(Fill(message, path));
+    bbs::Say(bbs::Fill(message, path));
     return AreaResult::Halt;
   };
 
@@ -116,11 +116,11 @@ AreaResult ReplaceList(long areaNumber, std::string_view areaLine, const RunOpti
       break;
     case LoadResult::ReadError:
       FreeEntries(table);
-      Say("\n");
+      bbs::Say("\n");
       return abandon(text::kErrorReadingList, listPath);
     case LoadResult::OutOfMemory:
       FreeEntries(table);
-      Say(text::kOutOfMemory);
+      bbs::Say(text::kOutOfMemory);
       in.reset();
       out.reset();
       dos::Delete(temp);
@@ -146,8 +146,8 @@ AreaResult ReplaceList(long areaNumber, std::string_view areaLine, const RunOpti
   bool listDeleted = false;
   if (options.backup) {
     if (!dos::Rename(list, backup)) {
-      SayLine(text::kErrorCreatingBackup);
-      SayLine(text::kReversing);
+      bbs::SayLine(text::kErrorCreatingBackup);
+      bbs::SayLine(text::kReversing);
       dos::Delete(backup);
       dos::Delete(temp);
       return AreaResult::Halt;
@@ -157,15 +157,15 @@ AreaResult ReplaceList(long areaNumber, std::string_view areaLine, const RunOpti
   }
 
   if (!dos::Rename(temp, list)) {
-    SayLine(text::kErrorCreatingList);
+    bbs::SayLine(text::kErrorCreatingList);
     if (!options.backup && listDeleted) {
       // The temporary file is the only copy of this area's list now.
-      SayLine(Fill(text::kNewListKept, tempPath));
+      bbs::SayLine(bbs::Fill(text::kNewListKept, tempPath));
       return AreaResult::Halt;
     }
-    SayLine(text::kResetting);
+    bbs::SayLine(text::kResetting);
     // When the old list cannot go back, the lines above would mislead: say where it is.
-    if (options.backup && !dos::Rename(backup, list)) Say(Fill(text::kOldListKept, backupPath));
+    if (options.backup && !dos::Rename(backup, list)) bbs::Say(bbs::Fill(text::kOldListKept, backupPath));
     dos::Delete(temp);
     return AreaResult::Halt;
   }
@@ -183,7 +183,7 @@ AreaResult ProcessArea(long areaNumber, std::string_view areaLine, const RunOpti
     // Memory ran out outside the loading (which stops the same way): the
     // area's files were closed on the way out, and a temporary file made
     // before the old list was touched goes.
-    Say(text::kOutOfMemory);
+    bbs::Say(text::kOutOfMemory);
     try {
       if (progress.tempIsOurs) dos::Delete(progress.temp);
     } catch (const std::bad_alloc&) {

@@ -24,8 +24,8 @@ void SoundAlarm() {
 namespace {
 
 void PrintBanner() {
-  Say(std::string("\nTIDYLIST Version ") + text::kVersion + " -=- " + text::kCredit + "\n");
-  SayLine(text::kContact);
+  bbs::Say(std::string("\nTIDYLIST Version ") + text::kVersion + " -=- " + text::kCredit + "\n");
+  bbs::SayLine(text::kContact);
 }
 
 int Halt(bool alarm) {
@@ -54,9 +54,9 @@ int Run(int argc, char** argv) {
 
   PrintBanner();
   if (argc < 2) {
-    Say(text::kCommandLineError);
-    SayLine(text::kUsage);
-    SayLine(text::kTryAgain);
+    bbs::Say(text::kCommandLineError);
+    bbs::SayLine(text::kUsage);
+    bbs::SayLine(text::kTryAgain);
     return Halt(true);
   }
   ReadOptions(argc, argv, options);
@@ -66,7 +66,7 @@ int Run(int argc, char** argv) {
   dos::OpenError why = dos::OpenError::None;
   std::unique_ptr<dos::File> config = dos::OpenRead(configPath, dos::Share::DenyReadWrite, &why);
   if (!config) {
-    Say(Fill(why == dos::OpenError::Ambiguous ? text::kAmbiguous : text::kErrorOpening, configPath));
+    bbs::Say(bbs::Fill(why == dos::OpenError::Ambiguous ? text::kAmbiguous : text::kErrorOpening, configPath));
     return Halt(true);
   }
 
@@ -75,26 +75,26 @@ int Run(int argc, char** argv) {
   for (int k = 0; k < 2; ++k) {
     long n = config->ReadLine(line, headerBounds[k]);
     if (n < 0) {
-      Say(Fill(text::kConfigReadError, configPath));
+      bbs::Say(bbs::Fill(text::kConfigReadError, configPath));
       return Halt(true);
     }
     if (n == 0) {
-      Say(Fill(text::kConfigEndsEarly, k + 1));
+      bbs::Say(bbs::Fill(text::kConfigEndsEarly, k + 1));
       return Halt(true);
     }
   }
   long n = config->ReadLine(line, 20);
   if (n <= 0) {
-    SayLine(text::kSortModeError);
-    SayLine(text::kCheckConfig);
+    bbs::SayLine(text::kSortModeError);
+    bbs::SayLine(text::kCheckConfig);
     return Halt(true);
   }
   std::string_view sortLine = AsString(line, n);
   if (bbs::EqualIgnoringCaseAZ(sortLine, "DATE-D\n")) mode = SortMode::DateDescending;
   else if (bbs::EqualIgnoringCaseAZ(sortLine, "DATE-A\n")) mode = SortMode::DateAscending;
 
-  if (!options.backup) SayLine(text::kNoBackupMode);
-  Say(text::kProcessing);
+  if (!options.backup) bbs::SayLine(text::kNoBackupMode);
+  bbs::Say(text::kProcessing);
 
   long areaNumber = 0;
   for (;;) {
@@ -102,7 +102,7 @@ int Run(int argc, char** argv) {
     if (n == 0) break;
     if (n < 0) {
       // A failed read is no end of the areas: the rest would go unprocessed unnoticed.
-      Say(Fill(text::kConfigReadError, configPath));
+      bbs::Say(bbs::Fill(text::kConfigReadError, configPath));
       return Halt(false);
     }
     ++areaNumber;
@@ -112,7 +112,7 @@ int Run(int argc, char** argv) {
 
   config.reset();
   dos::CloseAll();
-  SayLine(text::kAllDone);
+  bbs::SayLine(text::kAllDone);
   return 0;
 }
 
@@ -123,7 +123,7 @@ int RunTidylist(int argc, char** argv) {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {
     // Outside an area (each area stops by itself): no list is touched.
-    Say(text::kOutOfMemory);
+    bbs::Say(text::kOutOfMemory);
     return Halt(true);
   }
 }

@@ -17,8 +17,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
+#include "buffered_file.h"
 #include "dos_file.h"
 #include "dos_path_posix.h"
 #include "fault.h"
@@ -34,12 +34,6 @@ using posix::FolderNames;
 using posix::HostPath;
 using posix::Resolve;
 
-constexpr size_t kReadBlock = 1 << 16;
-constexpr size_t kWriteBlock = 1 << 20;
-
-class PosixFile;
-PosixFile* openFiles = nullptr;  // every File not yet closed, for CloseAll
-
 FileInfo InfoOf(const struct stat& st) {
   FileInfo info;
   info.device = static_cast<uint64_t>(st.st_dev);
@@ -52,75 +46,10 @@ FileInfo InfoOf(const struct stat& st) {
   return info;
 }
 
-class PosixFile final : public File, private ByteSource, private ByteSink {
+class PosixFile final : public BufferedFile {
  public:
-  PosixFile(int fd, bool writing) : fd_(fd) {
-    if (writing)
-      writer_.emplace(static_cast<ByteSink&>(*this), kWriteBlock);
-    else
-      reader_.emplace(static_cast<ByteSource&>(*this), kReadBlock);
-    next_ = openFiles;
-    if (next_) next_->prev_ = this;
-    openFiles = this;
-  }
+  PosixFile(int fd, bool writing) : BufferedFile(writing), fd_(fd) {}
   ~PosixFile() override { Close(); }
-  PosixFile(const PosixFile&) = delete;
-  PosixFile& operator=(const PosixFile&) = delete;
-
-  long ReadLine(char* buffer, int bound) override {
-    if (!reader_ || fd_ < 0) {
-      if (bound > 0) buffer[0] = '\0';
-      return -1;
-    }
-    return reader_->ReadLine(buffer, bound);
-  }
-
-  bool ReadRest(std::vector<uint8_t>& out) override {
-    if (!reader_ || fd_ < 0) return false;
-    // What is left of the file sizes the vector once.
-    size_t hint = 0;
-    struct stat st;
-    if (fd_ >= 0 && fstat(fd_, &st) == 0) {
-      const off_t at = lseek(fd_, 0, SEEK_CUR);
-      if (at >= 0 && st.st_size > at) hint = static_cast<size_t>(st.st_size - at);
-    }
-    return reader_->ReadRest(out, hint);
-  }
-
-  bool Write(const uint8_t* data, size_t n) override {
-    if (!writer_ || writeFailed_ || fd_ < 0) return false;
-    if (n == 0) return !writer_->failed();
-    return writer_->Write(data, n);
-  }
-
-  bool Flush() override {
-    if (!writer_ || fd_ < 0) return fd_ >= 0;
-    if (InjectFault(FaultOp::Flush)) writeFailed_ = true;
-    return !writeFailed_ && writer_->Flush();
-  }
-
-  bool Sync() override {
-    const bool faulted = InjectFault(FaultOp::Sync);
-    if (fd_ < 0) return false;
-    if (!Flush()) return false;
-    return !faulted && fsync(fd_) == 0;
-  }
-
-  bool Close() override {
-    if (fd_ < 0) return closed_;
-    const bool faulted = InjectFault(FaultOp::Close);
-    bool ok = !writer_ || Flush();
-    if (close(fd_) != 0) ok = false;
-    fd_ = -1;
-    closed_ = ok && !faulted;
-    if (prev_)
-      prev_->next_ = next_;
-    else
-      openFiles = next_;
-    if (next_) next_->prev_ = prev_;
-    prev_ = next_ = nullptr;
-    return closed_;
-  }
 
   bool Info(FileInfo& info) override {
     struct stat st;
@@ -142,11 +71,10 @@ class PosixFile final : public File, private ByteSource, private ByteSink {
     return fchmod(fd_, static_cast<mode_t>(from.mode & 07777)) == 0;
   }
 
-  static PosixFile* First() { return openFiles; }
-
  private:
-  long ReadBlock(uint8_t* data, size_t n) override {
-    if (InjectFault(FaultOp::Read) || fd_ < 0) return -1;
+  bool IsOpen() const override { return fd_ >= 0; }
+
+  long ReadRaw(uint8_t* data, size_t n) override {
     for (;;) {
       const ssize_t got = read(fd_, data, n);
       if (got >= 0) return static_cast<long>(got);
@@ -154,8 +82,7 @@ class PosixFile final : public File, private ByteSource, private ByteSink {
     }
   }
 
-  bool WriteBlock(const uint8_t* data, size_t n) override {
-    if (InjectFault(FaultOp::Write) || fd_ < 0) return false;
+  bool WriteRaw(const uint8_t* data, size_t n) override {
     while (n > 0) {
       const ssize_t put = write(fd_, data, n);
       if (put < 0) {
@@ -169,13 +96,22 @@ class PosixFile final : public File, private ByteSource, private ByteSink {
     return true;
   }
 
+  bool SyncRaw() override { return fsync(fd_) == 0; }
+
+  bool CloseRaw() override {
+    const bool ok = close(fd_) == 0;
+    fd_ = -1;
+    return ok;
+  }
+
+  size_t BytesLeft() override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return 0;
+    const off_t at = lseek(fd_, 0, SEEK_CUR);
+    return at >= 0 && st.st_size > at ? static_cast<size_t>(st.st_size - at) : 0;
+  }
+
   int fd_;
-  std::optional<TextReader> reader_;
-  std::optional<TextWriter> writer_;
-  bool writeFailed_ = false;  // a failed flush sticks like the writer's own failures
-  bool closed_ = true;        // the result of the close, for a second Close
-  PosixFile* prev_ = nullptr;
-  PosixFile* next_ = nullptr;
 };
 
 // Without lock support on the file system the sharing modes do not take
@@ -407,10 +343,6 @@ bool ListDirectory(const std::string& path, std::vector<DirEntry>& entries) {
   closedir(dir);
   if (ok) FolderNames::Instance().Offer(host.path, names);
   return ok;
-}
-
-void CloseAll() {
-  while (PosixFile* f = PosixFile::First()) f->Close();
 }
 
 }  // namespace dos

@@ -11,9 +11,9 @@
 #include <windows.h>
 
 #include <climits>
-#include <optional>
 #include <string_view>
 
+#include "buffered_file.h"
 #include "dos_file.h"
 #include "fault.h"
 
@@ -21,8 +21,6 @@ namespace dos {
 namespace {
 
 constexpr UINT kCodePage = 437;
-constexpr size_t kReadBlock = 1 << 16;
-constexpr size_t kWriteBlock = 1 << 20;
 // One call moves at most this much: ReadFile and WriteFile count in DWORDs.
 constexpr size_t kMaxTransfer = 1u << 30;
 
@@ -101,104 +99,32 @@ FileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& f) {
   return info;
 }
 
-class Win32File;
-Win32File* openFiles = nullptr;  // every File not yet closed, for CloseAll
-
-class Win32File final : public File, private ByteSource, private ByteSink {
+class Win32File final : public BufferedFile {
  public:
-  Win32File(HANDLE handle, bool writing) : handle_(handle) {
-    if (writing)
-      writer_.emplace(static_cast<ByteSink&>(*this), kWriteBlock);
-    else
-      reader_.emplace(static_cast<ByteSource&>(*this), kReadBlock);
-    next_ = openFiles;
-    if (next_) next_->prev_ = this;
-    openFiles = this;
-  }
+  Win32File(HANDLE handle, bool writing) : BufferedFile(writing), handle_(handle) {}
   ~Win32File() override { Close(); }
-  Win32File(const Win32File&) = delete;
-  Win32File& operator=(const Win32File&) = delete;
-
-  long ReadLine(char* buffer, int bound) override {
-    if (!reader_ || !open()) {
-      if (bound > 0) buffer[0] = '\0';
-      return -1;
-    }
-    return reader_->ReadLine(buffer, bound);
-  }
-
-  bool ReadRest(std::vector<uint8_t>& out) override {
-    if (!reader_ || !open()) return false;
-    // What is left of the file sizes the vector once.
-    size_t hint = 0;
-    LARGE_INTEGER size, at, zero;
-    zero.QuadPart = 0;
-    if (GetFileSizeEx(handle_, &size) && SetFilePointerEx(handle_, zero, &at, FILE_CURRENT) &&
-        size.QuadPart > at.QuadPart)
-      hint = static_cast<size_t>(size.QuadPart - at.QuadPart);
-    return reader_->ReadRest(out, hint);
-  }
-
-  bool Write(const uint8_t* data, size_t n) override {
-    if (!writer_ || writeFailed_ || !open()) return false;
-    if (n == 0) return !writer_->failed();
-    return writer_->Write(data, n);
-  }
-
-  bool Flush() override {
-    if (!writer_ || !open()) return open();
-    if (InjectFault(FaultOp::Flush)) writeFailed_ = true;
-    return !writeFailed_ && writer_->Flush();
-  }
-
-  bool Sync() override {
-    const bool faulted = InjectFault(FaultOp::Sync);
-    if (!open()) return false;
-    if (!Flush()) return false;
-    return !faulted && FlushFileBuffers(handle_) != 0;
-  }
-
-  bool Close() override {
-    if (!open()) return closed_;
-    const bool faulted = InjectFault(FaultOp::Close);
-    bool ok = !writer_ || Flush();
-    if (!CloseHandle(handle_)) ok = false;
-    handle_ = INVALID_HANDLE_VALUE;
-    closed_ = ok && !faulted;
-    if (prev_)
-      prev_->next_ = next_;
-    else
-      openFiles = next_;
-    if (next_) next_->prev_ = prev_;
-    prev_ = next_ = nullptr;
-    return closed_;
-  }
 
   bool Info(FileInfo& info) override {
     BY_HANDLE_FILE_INFORMATION f;
-    if (!open() || !GetFileInformationByHandle(handle_, &f)) return false;
+    if (!IsOpen() || !GetFileInformationByHandle(handle_, &f)) return false;
     info = InfoOf(f);
     return true;
   }
 
   // A new file takes the access rules (ACLs) of its folder, as the old list
   // did; there are no permission bits or owner to carry over.
-  bool TakeOwnerAndMode(const FileInfo&) override { return open(); }
-
-  static Win32File* First() { return openFiles; }
+  bool TakeOwnerAndMode(const FileInfo&) override { return IsOpen(); }
 
  private:
-  bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
 
-  long ReadBlock(uint8_t* data, size_t n) override {
-    if (InjectFault(FaultOp::Read) || !open()) return -1;
+  long ReadRaw(uint8_t* data, size_t n) override {
     DWORD got = 0;
     if (!ReadFile(handle_, data, static_cast<DWORD>(n < kMaxTransfer ? n : kMaxTransfer), &got, nullptr)) return -1;
     return static_cast<long>(got);
   }
 
-  bool WriteBlock(const uint8_t* data, size_t n) override {
-    if (InjectFault(FaultOp::Write) || !open()) return false;
+  bool WriteRaw(const uint8_t* data, size_t n) override {
     while (n > 0) {
       DWORD put = 0;
       if (!WriteFile(handle_, data, static_cast<DWORD>(n < kMaxTransfer ? n : kMaxTransfer), &put, nullptr)) return false;
@@ -209,13 +135,24 @@ class Win32File final : public File, private ByteSource, private ByteSink {
     return true;
   }
 
+  bool SyncRaw() override { return FlushFileBuffers(handle_) != 0; }
+
+  bool CloseRaw() override {
+    const bool ok = CloseHandle(handle_) != 0;
+    handle_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+  size_t BytesLeft() override {
+    LARGE_INTEGER size, at, zero;
+    zero.QuadPart = 0;
+    if (GetFileSizeEx(handle_, &size) && SetFilePointerEx(handle_, zero, &at, FILE_CURRENT) &&
+        size.QuadPart > at.QuadPart)
+      return static_cast<size_t>(size.QuadPart - at.QuadPart);
+    return 0;
+  }
+
   HANDLE handle_;
-  std::optional<TextReader> reader_;
-  std::optional<TextWriter> writer_;
-  bool writeFailed_ = false;  // a failed flush sticks like the writer's own failures
-  bool closed_ = true;        // the result of the close, for a second Close
-  Win32File* prev_ = nullptr;
-  Win32File* next_ = nullptr;
 };
 
 std::unique_ptr<File> Failed(OpenError* error, OpenError why) {
@@ -346,10 +283,6 @@ bool ListDirectory(const std::string& path, std::vector<DirEntry>& entries) {
   if (GetLastError() != ERROR_NO_MORE_FILES) ok = false;
   FindClose(h);
   return ok;
-}
-
-void CloseAll() {
-  while (Win32File* f = Win32File::First()) f->Close();
 }
 
 }  // namespace dos

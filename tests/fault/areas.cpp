@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -11,7 +12,8 @@ namespace fault {
 
 Scratch::Scratch() {
   std::string pattern = (fs::temp_directory_path() / "tidylist-fault-XXXXXX").string();
-  if (mkdtemp(pattern.data())) dir_ = pattern;
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
+  dir_ = pattern;
 }
 
 Scratch::~Scratch() {
@@ -71,13 +73,20 @@ Files Fixture::Initial() const {
 
 const char* Name(AreaState state) {
   switch (state) {
-    case AreaState::Untouched: return "untouched";
-    case AreaState::Done: return "done";
-    case AreaState::OldInPlace: return "old list in place";
-    case AreaState::OldUnderBackup: return "old list under the backup name only";
-    case AreaState::NewUnderTemp: return "new list under the temporary name only";
-    case AreaState::BetweenRenames: return "old list as backup, new list as temporary file";
-    case AreaState::Lost: return "LOST";
+    case AreaState::Untouched:
+      return "untouched";
+    case AreaState::Done:
+      return "done";
+    case AreaState::OldInPlace:
+      return "old list in place";
+    case AreaState::OldUnderBackup:
+      return "old list under the backup name only";
+    case AreaState::NewUnderTemp:
+      return "new list under the temporary name only";
+    case AreaState::BetweenRenames:
+      return "old list as backup, new list as temporary file";
+    case AreaState::Lost:
+      return "LOST";
   }
   return "?";
 }
@@ -95,10 +104,14 @@ AreaState Judge::Classify(size_t index, const Files& after, std::string* why) co
   const std::string prefix = a.folder + "/";
   for (const auto& [name, bytes] : after) {
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    if (name == a.List()) list = bytes;
-    else if (name == a.Backup()) backup = bytes;
-    else if (name == a.Temp()) temp = bytes;
-    else return lost("unexpected file " + name);
+    if (name == a.List())
+      list = bytes;
+    else if (name == a.Backup())
+      backup = bytes;
+    else if (name == a.Temp())
+      temp = bytes;
+    else
+      return lost("unexpected file " + name);
   }
 
   if (list && *list == oldList && backup == a.staleBackup && temp == a.staleTemp) return AreaState::Untouched;
@@ -192,19 +205,14 @@ std::string Listing(const Files& files) {
   return s.str();
 }
 
-}  // namespace fault
-
-namespace fault {
-
-std::string RunAgainAfterKill(const Scratch& scratch, const Judge& judge, const std::string& program,
-                              const std::vector<std::string>& args, int* restores) {
+std::string RunAgainUntilComplete(const Scratch& scratch, const Judge& judge, const std::string& program,
+                                  const std::vector<std::string>& args, int* restores) {
   std::ostringstream problems;
   const Fixture& fixture = judge.fixture;
   ChildResult r;
   for (size_t attempt = 0; attempt <= fixture.areas.size(); ++attempt) {
     r = RunChild(scratch.dir(), program, args);
-    if (!r.Exited() || (r.status != 0 && r.status != 1))
-      return "the run after the kill: " + r.Describe() + "\n" + r.output;
+    if (!r.Exited() || (r.status != 0 && r.status != 1)) return "the run after: " + r.Describe() + "\n" + r.output;
     if (r.status == 0) break;
     // The one stop allowed: an area without a list, whose copies stay for the operator.
     const Files now = scratch.Snapshot();
@@ -214,17 +222,16 @@ std::string RunAgainAfterKill(const Scratch& scratch, const Judge& judge, const 
       if (r.output.find("* NOTE: Error Opening " + a.DosList() + "!!  Program Halting!\n") == std::string::npos)
         continue;
       const AreaState state = judge.Classify(k, now);
-      if (state != AreaState::NewUnderTemp && state != AreaState::BetweenRenames &&
-          state != AreaState::OldUnderBackup)
-        return a.folder + ": the run after the kill stopped there, leaving " + Name(state) + "\n" + r.output;
+      if (state != AreaState::NewUnderTemp && state != AreaState::BetweenRenames && state != AreaState::OldUnderBackup)
+        return a.folder + ": the run after stopped there, leaving " + Name(state) + "\n" + r.output;
       const std::string from = state == AreaState::OldUnderBackup ? a.Backup() : a.Temp();
       std::filesystem::rename(scratch.dir() / from, scratch.dir() / a.List());
       repaired = true;
       if (restores) ++*restores;
     }
-    if (!repaired) return "the run after the kill stopped for another reason:\n" + r.output;
+    if (!repaired) return "the run after stopped for another reason:\n" + r.output;
   }
-  if (r.status != 0) return "the runs after the kill never completed:\n" + r.output;
+  if (r.status != 0) return "the runs after never completed:\n" + r.output;
 
   const Files after = scratch.Snapshot();
   for (size_t k = 0; k < fixture.areas.size(); ++k) {

@@ -98,17 +98,14 @@ struct Judge {
 // The files of a fixture as text for failure messages: names and sizes.
 std::string Listing(const Files& files);
 
-}  // namespace fault
-
-namespace fault {
-
-// After a run that was killed: runs `program` again until it completes, doing
-// in between what an operator would when it stops at an area without a list
-// (puts the new list, or else the old one, back under the list name). Then
-// every area must hold the new list, the backup one of the two lists, and
-// nothing else. Empty when all is well; `restores` counts the operator's repairs.
-std::string RunAgainAfterKill(const Scratch& scratch, const Judge& judge, const std::string& program,
-                              const std::vector<std::string>& args, int* restores = nullptr);
+// After a run that was killed or stopped: runs `program` again until it
+// completes, doing in between what an operator would when it stops at an area
+// without a list (puts the new list, or else the old one, back under the list
+// name). Then every area must hold the new list, the backup one of the two
+// lists, and nothing else. Empty when all is well; `restores` counts the
+// operator's repairs.
+std::string RunAgainUntilComplete(const Scratch& scratch, const Judge& judge, const std::string& program,
+                                  const std::vector<std::string>& args, int* restores = nullptr);
 
 // The per-kind counts that the fault seam writes: name -> {asked, failed}.
 std::map<std::string, std::pair<unsigned long, unsigned long>> ReadCounts(const std::filesystem::path& file);

@@ -117,13 +117,15 @@ ChildResult Child::Wait() {
     }
   }
   waited_ = true;
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (WIFEXITED(status))
+    result.status = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result.signal = WTERMSIG(status);
   return result;
 }
 
 ChildResult RunChild(const std::filesystem::path& dir, const std::string& program, const std::vector<std::string>& args,
-                const ChildOptions& options) {
+                     const ChildOptions& options) {
   Child child(dir, program, args, options);
   return child.Wait();
 }

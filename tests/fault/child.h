@@ -13,8 +13,8 @@ namespace fault {
 
 struct ChildOptions {
   std::vector<std::pair<std::string, std::string>> env;  // set in the child only
-  long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 for none
-  int timeoutSeconds = 60;       // then the child is killed: a hang, not a result
+  long long fileSizeLimit = -1;                          // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 for none
+  int timeoutSeconds = 60;                               // then the child is killed: a hang, not a result
 };
 
 struct ChildResult {
@@ -47,6 +47,6 @@ class Child {
 };
 
 ChildResult RunChild(const std::filesystem::path& dir, const std::string& program, const std::vector<std::string>& args,
-                const ChildOptions& options = {});
+                     const ChildOptions& options = {});
 
 }  // namespace fault

@@ -3,6 +3,7 @@
 // the three names, and a second run completes with what a clean run writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -28,21 +29,25 @@ TEST(CrashTest, KilledAtRandomMoments) {
   ASSERT_EQ(clean.result.status, 0) << clean.result.output;
   const CleanRun cleanOff = RunClean(areas, fixture, off);
   ASSERT_EQ(cleanOff.newLists, clean.newLists);
-  areas.Restore(fixture.Initial());
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(RunChild(areas.dir(), ShippedTidylist(), on).status, 0);
-  const auto runTime = std::chrono::steady_clock::now() - started;
+  std::vector<std::chrono::steady_clock::duration> times;
+  for (int k = 0; k < 3; ++k) {
+    areas.Restore(fixture.Initial());
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunChild(areas.dir(), ShippedTidylist(), on).status, 0);
+    times.push_back(std::chrono::steady_clock::now() - started);
+  }
+  std::sort(times.begin(), times.end());
+  const auto runTime = times[1];
   // The new lists are a fixed point: a run over them writes them again.
   areas.Restore(clean.after);
   ASSERT_EQ(RunChild(areas.dir(), ShippedTidylist(), on).status, 0);
-  for (size_t k = 0; k < fixture.areas.size(); ++k)
-    ASSERT_EQ(areas.Get(fixture.areas[k].List()), clean.newLists[k]);
+  for (size_t k = 0; k < fixture.areas.size(); ++k) ASSERT_EQ(areas.Get(fixture.areas[k].List()), clean.newLists[k]);
 
   std::mt19937 random(kSeed);
   const long long span = std::chrono::duration_cast<std::chrono::microseconds>(runTime).count();
   std::uniform_int_distribution<long long> moment(0, span);
   std::map<std::string, int> seen;  // where the killed run left the areas
-  int completed = 0, restores = 0;
+  int runs = 0, completed = 0, restores = 0;
   const Judge judges[2] = {{fixture, clean.newLists, false, true}, {fixture, clean.newLists, true, true}};
   const Files initial = fixture.Initial();
   for (int kill = 0; kill < kKills; ++kill) {
@@ -64,26 +69,37 @@ TEST(CrashTest, KilledAtRandomMoments) {
       ++completed;  // it was done before the kill
       EXPECT_EQ(r.status, 0) << r.output;
     }
-    const std::string problems = judge.Check(after, r, true);
+    const std::string problems = judge.Check(after, r, r.signal != 0);
     EXPECT_EQ(problems, "") << "kill " << kill << " after " << delay << " us" << (backup ? "" : " /NB") << "\n"
                             << Listing(after);
     std::string where;
+    int done = 0;
     for (size_t k = 0; k < fixture.areas.size(); ++k) {
       const AreaState state = judge.Classify(k, after);
-      if (state != AreaState::Done && state != AreaState::Untouched) where = Name(state);
+      if (state == AreaState::Done)
+        ++done;
+      else if (state != AreaState::Untouched)
+        where = std::string("killed in an area, ") + Name(state);
     }
-    if (where.empty()) where = judge.Classify(0, after) == AreaState::Untouched ? "before the first area" : "between areas";
+    if (where.empty())
+      where = done == 0        ? "killed before any area was touched"
+              : done == kAreas ? "killed after the last area"
+                               : "killed between two areas";
+    if (r.signal == 0) where = "not killed: the run had ended first";
     ++seen[where];
+    ++runs;
 
     int restored = 0;
-    EXPECT_EQ(RunAgainAfterKill(areas, judge, ShippedTidylist(), args, &restored), "")
+    EXPECT_EQ(RunAgainUntilComplete(areas, judge, ShippedTidylist(), args, &restored), "")
         << "kill " << kill << " after " << delay << " us" << (backup ? "" : " /NB");
     restores += restored;
     if (HasFailure()) break;  // one case in full is enough to go on
   }
-  std::printf("[ crash ] %d kills survived (%d runs ended before the kill); %d lists put back by hand\n", kKills,
-              completed, restores);
-  for (const auto& [where, count] : seen) std::printf("[ crash ]   %5d killed with %s\n", count, where.c_str());
+  std::printf(
+      "[ crash ] %d kills at random moments survived, in %d runs (%d ended before their kill); "
+      "%d lists put back by hand\n",
+      runs - completed, runs, completed, restores);
+  for (const auto& [where, count] : seen) std::printf("[ crash ]   %5d %s\n", count, where.c_str());
 }
 
 }  // namespace

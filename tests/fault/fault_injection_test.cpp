@@ -1,9 +1,9 @@
-// Every operation of a run made to fail in turn, and every one made the place
-// where the run is killed: whatever happens, no area may lose its list.
+// Every operation of a run made to fail in turn, and the run killed at each
+// one in turn: whatever happens, no area may lose its list.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
-#include <set>
 
 #include "fixtures.h"
 
@@ -23,7 +23,8 @@ class FaultInjection : public ::testing::TestWithParam<bool> {
  protected:
   bool backup() const { return GetParam(); }
   std::vector<std::string> Args() const {
-    return backup() ? std::vector<std::string>{fixture_.configName} : std::vector<std::string>{fixture_.configName, "/NB"};
+    return backup() ? std::vector<std::string>{fixture_.configName}
+                    : std::vector<std::string>{fixture_.configName, "/NB"};
   }
 
   void SetUp() override {
@@ -53,27 +54,28 @@ class FaultInjection : public ::testing::TestWithParam<bool> {
     return options;
   }
 
-  Judge MakeJudge(bool leftovers) const {
-    Judge judge{fixture_, newLists_, backup(), leftovers};
-    return judge;
-  }
+  Judge MakeJudge(bool leftovers) const { return Judge{fixture_, newLists_, backup(), leftovers}; }
 
   // Runs once with `faults`; true when the seam did make an operation fail.
-  bool RunFailing(const std::string& faults, const std::string& kind) {
+  // `recover`: then runs the shipped program until it completes, as an
+  // operator would, and expects what a clean run writes.
+  bool RunFailing(const std::string& faults, const std::string& kind, bool recover = false) {
     areas_.Restore(fixture_.Initial());
     std::remove(CountFile().c_str());
     const ChildResult r = RunChild(areas_.dir(), FaultyTidylist(), Args(), Env(faults));
     const Files after = areas_.Snapshot();
     const std::string problems = MakeJudge(kind == "Delete").Check(after, r);
     EXPECT_EQ(problems, "") << "TIDYLIST_FAULT=" << faults << (backup() ? "" : " /NB") << "\n"
-                            << r.output << "\nfiles:\n" << Listing(after);
+                            << r.output << "\nfiles:\n"
+                            << Listing(after);
     const auto counts = ReadCounts(CountFile());
     const auto it = counts.find(kind);
     const bool failed = it != counts.end() && it->second.second > 0;
     EXPECT_TRUE(failed) << "TIDYLIST_FAULT=" << faults << ": no operation failed";
     if (kind == "Alloc" && failed) {
       EXPECT_NE(r.output.find("* NOTE: Out Of Memory!!  File Area Too Large!  Program Halting!"), std::string::npos)
-          << faults << "\n" << r.output;
+          << faults << "\n"
+          << r.output;
       EXPECT_EQ(r.status, 1);
       for (const Area& a : fixture_.areas) {
         const auto temp = after.find(a.Temp());
@@ -81,6 +83,12 @@ class FaultInjection : public ::testing::TestWithParam<bool> {
       }
     }
     if (failed) ++tally.failures;
+    if (recover) {
+      int restores = 0;
+      EXPECT_EQ(RunAgainUntilComplete(areas_, MakeJudge(true), ShippedTidylist(), Args(), &restores), "")
+          << "after TIDYLIST_FAULT=" << faults;
+      tally.restores += restores;
+    }
     return failed;
   }
 
@@ -91,8 +99,13 @@ class FaultInjection : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(FaultInjection, EveryOperationFailsOnce) {
+  std::string figures;
+  for (const char* kind : kKinds) figures += std::string(" ") + kind + " " + std::to_string(counts_[kind].first);
+  std::printf("[ fault ] operations of one run over the three areas%s:%s\n", backup() ? "" : " with /NB",
+              figures.c_str());
   for (const char* kind : kKinds)
-    for (unsigned long n = 1; n <= counts_[kind].first; ++n) RunFailing(std::string(kind) + ":" + std::to_string(n), kind);
+    for (unsigned long n = 1; n <= counts_[kind].first; ++n)
+      RunFailing(std::string(kind) + ":" + std::to_string(n), kind, true);
 }
 
 // A disk that stays broken: the operation and every later one of its kind fail.
@@ -107,11 +120,12 @@ TEST_P(FaultInjection, TwoRenamesInARowFail) {
   const unsigned long renames = counts_["Rename"].first;
   ASSERT_GE(renames, 2u);
   for (unsigned long n = 1; n < renames; ++n)
-    RunFailing("Rename:" + std::to_string(n) + ",Rename:" + std::to_string(n + 1), "Rename");
+    RunFailing("Rename:" + std::to_string(n) + ",Rename:" + std::to_string(n + 1), "Rename", true);
 }
 
 // Killed just before each operation: the areas hold a list under one of the
 // three names, and a second run completes and writes what a clean run writes.
+// This reaches the moments between two renames that random kills rarely hit.
 TEST_P(FaultInjection, KilledAtEveryOperation) {
   const Judge judge = MakeJudge(true);
   for (const char* kind : kKinds) {
@@ -123,7 +137,7 @@ TEST_P(FaultInjection, KilledAtEveryOperation) {
       const Files after = areas_.Snapshot();
       EXPECT_EQ(judge.Check(after, r, true), "") << faults << "\nfiles:\n" << Listing(after);
       int restores = 0;
-      EXPECT_EQ(RunAgainAfterKill(areas_, judge, ShippedTidylist(), Args(), &restores), "") << faults;
+      EXPECT_EQ(RunAgainUntilComplete(areas_, judge, ShippedTidylist(), Args(), &restores), "") << faults;
       ++tally.kills;
       tally.restores += restores;
     }
@@ -147,8 +161,8 @@ TEST(FaultMessages, OldListKeptAsBackupIsNamed) {
       "* NOTE: The Old List Could Not Be Put Back!!  It Is Kept As AREA1\\SFFILES.TDL!!\n";
   ASSERT_GE(r.output.size(), tail.size());
   EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
-  EXPECT_EQ(areas.Snapshot(), (Files{{fixture.configName, fixture.Config()},
-                                     {"AREA1/SFFILES.TDL", fixture.areas[0].oldList}}));
+  EXPECT_EQ(areas.Snapshot(),
+            (Files{{fixture.configName, fixture.Config()}, {"AREA1/SFFILES.TDL", fixture.areas[0].oldList}}));
 }
 
 // With the backup off, the old list deleted and the rename of the new one failed:
@@ -171,6 +185,49 @@ TEST(FaultMessages, NewListKeptAsTemporaryFileIsNamed) {
   const Files after = areas.Snapshot();
   EXPECT_EQ(after.size(), 2u);
   EXPECT_TRUE(after.count("AREA1/00000001.TMP"));
+}
+
+// A read error on the list, and a failed write, flush, sync or close of the
+// temporary file, each stop the area before the old list is touched: the list
+// stays as it was and the temporary file goes.
+TEST(FaultMessages, ReadAndWriteErrorsStopTheAreaWithTheListUntouched) {
+  Fixture fixture = ThreeAreas();
+  fixture.areas.resize(1);
+  Scratch areas, meta;
+  const auto countFile = meta.dir() / "counts";
+  auto run = [&](const std::string& faults) {
+    areas.Restore(fixture.Initial());
+    ChildOptions options;
+    if (!faults.empty()) options.env.emplace_back("TIDYLIST_FAULT", faults);
+    options.env.emplace_back("TIDYLIST_FAULT_COUNT", countFile.string());
+    return RunChild(areas.dir(), FaultyTidylist(), {fixture.configName}, options);
+  };
+  const CleanRun clean = RunClean(areas, fixture, {fixture.configName});
+  ASSERT_EQ(clean.result.status, 0);
+  const Judge judge{fixture, clean.newLists, true};
+  ASSERT_EQ(run("").status, 0);
+  const auto counts = ReadCounts(countFile);
+  const Files untouched{{fixture.configName, fixture.Config()}, {"AREA1/SFFILES.BBS", fixture.areas[0].oldList}};
+
+  const std::string readError = "\n* NOTE: Error Reading AREA1\\SFFILES.BBS!!  Program Halting!\n";
+  const std::string writeError = "* NOTE: Error Writing Temporary File AREA1\\00000001.TMP!!  Program Halting!\n";
+  auto endsWith = [](const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  for (const char* kind : {"Read", "Write", "Flush", "Sync", "Close"}) {
+    const std::string& message = std::string(kind) == "Read" ? readError : writeError;
+    int stops = 0;
+    for (unsigned long n = 1; n <= counts.at(kind).first; ++n) {
+      const ChildResult r = run(std::string(kind) + ":" + std::to_string(n));
+      EXPECT_EQ(judge.Check(areas.Snapshot(), r), "") << kind << ":" << n << "\n" << r.output;
+      ++tally.failures;
+      if (!endsWith(r.output, message)) continue;
+      ++stops;
+      EXPECT_EQ(r.status, 1) << kind << ":" << n;
+      EXPECT_EQ(areas.Snapshot(), untouched) << kind << ":" << n;
+    }
+    EXPECT_GT(stops, 0) << "no " << kind << " failure stopped the area with " << message;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backup, FaultInjection, ::testing::Values(true, false),
@@ -244,9 +301,8 @@ class Report : public ::testing::Environment {
  public:
   void TearDown() override {
     if (tally.failures > 0) std::printf("[ fault ] %d injected failures checked\n", tally.failures);
-    if (tally.kills > 0)
-      std::printf("[ fault ] %d runs killed at an operation survived (%d lists put back by hand)\n", tally.kills,
-                  tally.restores);
+    if (tally.kills > 0) std::printf("[ fault ] %d runs killed at an operation survived\n", tally.kills);
+    if (tally.restores > 0) std::printf("[ fault ] %d lists put back by hand after a stop or a kill\n", tally.restores);
   }
 };
 const auto* const report = ::testing::AddGlobalTestEnvironment(new Report);

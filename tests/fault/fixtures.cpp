@@ -16,13 +16,13 @@ std::string Crlf(const std::string& text) {
 
 // An entry line as lists have them: name, size, date, description.
 std::string EntryLine(const std::string& name, long size, int month, int day, int year, const std::string& text) {
-  char line[64];
+  char line[128];
   std::snprintf(line, sizeof line, "%-12s %8ld  %02d/%02d/%02d  ", name.c_str(), size, month, day, year);
   return line + text + "\n";
 }
 
 std::string NameOf(int area, int k) {
-  char name[16];
+  char name[32];
   std::snprintf(name, sizeof name, "F%d%06d.ZIP", area, (k * 7919) % 1000003);
   return name;
 }
@@ -64,7 +64,8 @@ Fixture ThreeAreas() {
   two.tempName = "00000001.tmp";
   std::string list = "\xB3 header of area two\n";
   for (int k = 0; k < 300; ++k) {
-    list += EntryLine(NameOf(2, k), 1000L * k + 17, 1 + k % 12, 1 + k % 28, 80 + k % 30, "entry number " + std::to_string(k));
+    list += EntryLine(NameOf(2, k), 1000L * k + 17, 1 + k % 12, 1 + k % 28, 80 + k % 30,
+                      "entry number " + std::to_string(k));
     if (k % 3 == 0) list += "\x02 a continuation line of entry " + std::to_string(k) + "\n";
     if (k % 50 == 25) list += "\x01 a pass-through line among the entries\n";
     if (k % 40 == 7) list += "\n";
@@ -79,8 +80,8 @@ Fixture ThreeAreas() {
   three.dosDir = "AREA3\\";
   list.clear();
   for (int k = 0; k < 12000; ++k) {
-    list += EntryLine(NameOf(3, k), 37L * k, 1 + k % 12, 1 + k % 28, k % 100, "a file of the third area, number " +
-                      std::to_string(k) + ", with a plain description");
+    list += EntryLine(NameOf(3, k), 37L * k, 1 + k % 12, 1 + k % 28, k % 100,
+                      "a file of the third area, number " + std::to_string(k) + ", with a plain description");
     if (k % 2 == 0) list += "\x02 a continuation of " + std::to_string(k) + "\n";
   }
   list += "LAST.ZIP          1  12/31/99  the last line has no line feed";

@@ -38,8 +38,9 @@ TEST_P(RealFaults, FileSizeLimitStopsTheTemporaryFile) {
   options.fileSizeLimit = 100000;
   const ChildResult r = RunChild(areas_.dir(), ShippedTidylist(), Args(fixture), options);
   EXPECT_EQ(r.status, 1) << r.Describe();
-  const std::string tail = "Sorting By Name . . . . .DONE!\n"
-                           "* NOTE: Error Writing Temporary File AREA3\\00000001.TMP!!  Program Halting!\n";
+  const std::string tail =
+      "Sorting By Name . . . . .DONE!\n"
+      "* NOTE: Error Writing Temporary File AREA3\\00000001.TMP!!  Program Halting!\n";
   ASSERT_GE(r.output.size(), tail.size());
   EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
 
@@ -101,8 +102,9 @@ void NoListFileKeepsTheCopies(Scratch& areas, const std::vector<std::string>& ar
   options.timeoutSeconds = 30;
   const ChildResult r = RunChild(areas.dir(), ShippedTidylist(), args, options);
   EXPECT_EQ(r.status, 1) << r.Describe();
-  const std::string tail = "Loading File Area 3 - Path: AREA3\\SFFILES.BBS\n"
-                           "* NOTE: Error Opening AREA3\\SFFILES.BBS!!  Program Halting!\n";
+  const std::string tail =
+      "Loading File Area 3 - Path: AREA3\\SFFILES.BBS\n"
+      "* NOTE: Error Opening AREA3\\SFFILES.BBS!!  Program Halting!\n";
   ASSERT_GE(r.output.size(), tail.size());
   EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
   const Files after = areas.Snapshot();
@@ -132,8 +134,9 @@ TEST_P(RealFaults, AreaFolderThatDoesNotExist) {
 
   const ChildResult r = RunChild(areas_.dir(), ShippedTidylist(), Args(withHole));
   EXPECT_EQ(r.status, 1);
-  const std::string tail = "Loading File Area 2 - Path: NO\\SUCH\\AREA\\SFFILES.BBS\n"
-                           "* NOTE: Error Opening NO\\SUCH\\AREA\\SFFILES.BBS!!  Program Halting!\n";
+  const std::string tail =
+      "Loading File Area 2 - Path: NO\\SUCH\\AREA\\SFFILES.BBS\n"
+      "* NOTE: Error Opening NO\\SUCH\\AREA\\SFFILES.BBS!!  Program Halting!\n";
   ASSERT_GE(r.output.size(), tail.size());
   EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
   Files expected = initial;

@@ -42,6 +42,11 @@ bool BufferedFile::Write(const uint8_t* data, size_t n) {
   return writer_->Write(data, n);
 }
 
+bool BufferedFile::WriteLine(const uint8_t* data, size_t n) {
+  if (!writer_ || writeFailed_ || !IsOpen()) return false;
+  return writer_->WriteLine(data, n);
+}
+
 bool BufferedFile::Flush() {
   if (!writer_ || !IsOpen()) return IsOpen();
   if (InjectFault(FaultOp::Flush)) writeFailed_ = true;

@@ -21,6 +21,7 @@ class BufferedFile : public File, private ByteSource, private ByteSink {
   long ReadLine(char* buffer, int bound) final;
   bool ReadRest(std::vector<uint8_t>& out) final;
   bool Write(const uint8_t* data, size_t n) final;
+  bool WriteLine(const uint8_t* data, size_t n) final;
   bool Flush() final;
   bool Sync() final;
   bool Close() final;

@@ -51,6 +51,13 @@ class File {
 
   // Buffered; each LF becomes CR LF. A failure sticks: later calls fail too.
   virtual bool Write(const uint8_t* data, size_t n) = 0;
+  // One line that holds no LF but perhaps as its last byte; it ends in CR LF
+  // either way, so that it never runs into the next one.
+  virtual bool WriteLine(const uint8_t* data, size_t n) {
+    static const uint8_t kLineFeed = '\n';
+    const bool ok = Write(data, n);
+    return (n > 0 && data[n - 1] == '\n') ? ok : Write(&kLineFeed, 1) && ok;
+  }
   virtual bool Flush() = 0;
   virtual bool Sync() = 0;   // pending output written and made durable
   virtual bool Close() = 0;  // pending output written; false if anything failed

@@ -173,6 +173,23 @@ bool TextWriter::Write(const uint8_t* data, size_t n) {
   return true;
 }
 
+bool TextWriter::WriteLine(const uint8_t* data, size_t n) {
+  if (failed_) return false;
+  if (n > 0 && data[n - 1] == kLf) --n;
+  if (used_ + n + 2 > block_.size()) {
+    if (!Flush()) return false;
+    if (n + 2 > block_.size()) {
+      static const uint8_t kLineFeed = kLf;
+      return Write(data, n) && Write(&kLineFeed, 1);
+    }
+  }
+  std::memcpy(block_.data() + used_, data, n);
+  block_[used_ + n] = kCr;
+  block_[used_ + n + 1] = kLf;
+  used_ += n + 2;
+  return true;
+}
+
 bool TextWriter::Flush() {
   if (failed_) return false;
   if (used_ == 0) return true;

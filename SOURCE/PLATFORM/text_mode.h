@@ -42,6 +42,7 @@ class TextWriter {
  public:
   explicit TextWriter(ByteSink& sink, size_t blockSize = 1 << 20);
   bool Write(const uint8_t* data, size_t n);
+  bool WriteLine(const uint8_t* data, size_t n);  // as dos::File::WriteLine, without a search for LF
   bool Flush();
   bool failed() const { return failed_; }
 

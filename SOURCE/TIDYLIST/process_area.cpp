@@ -18,13 +18,7 @@ bool SameFile(const dos::FileInfo& a, const dos::FileInfo& b) {
 
 }  // namespace
 
-void WriteLine(dos::File& out, const uint8_t* line, uint32_t length) {
-  out.Write(line, length);
-  if (length == 0 || line[length - 1] != '\n') {
-    static const uint8_t kLineFeed = '\n';
-    out.Write(&kLineFeed, 1);
-  }
-}
+void WriteLine(dos::File& out, const uint8_t* line, uint32_t length) { out.WriteLine(line, length); }
 
 void WriteEntries(const EntryTable& table, dos::File& out) {
   // After a sort the lines are visited in no order of their own: ask for the

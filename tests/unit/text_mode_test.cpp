@@ -241,6 +241,28 @@ TEST(TextWriterTest, EachLineFeedBecomesCrLfAndNothingElseChanges) {
   }
 }
 
+TEST(TextWriterTest, WriteLineEndsEveryLineInCrLf) {
+  const std::vector<WriteCase> cases = {
+      {"with its LF", "abc\n", "abc\r\n"},
+      {"without one", "abc", "abc\r\n"},
+      {"a bare LF", "\n", "\r\n"},
+      {"NUL and high bytes", Bytes("\0\xFE\x02"), Bytes("\0\xFE\x02\r\n")},
+      {"longer than a block", std::string(40, 'x') + "\n", std::string(40, 'x') + "\r\n"},
+  };
+  for (const WriteCase& c : cases) {
+    for (size_t block : kBlockSizes) {
+      MemorySink sink;
+      dos::TextWriter writer(sink, block);
+      // Twice, so that the second line starts where the first one ended.
+      for (int k = 0; k < 2; ++k)
+        ASSERT_TRUE(writer.WriteLine(reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size()));
+      ASSERT_TRUE(writer.Flush());
+      EXPECT_EQ(sink.bytes, c.output + c.output) << c.name << ", block " << block;
+      EXPECT_LE(sink.largestBlock, block);
+    }
+  }
+}
+
 TEST(TextWriterTest, LargeWritesCrossBlocksInLargeBlocks) {
   std::string input, expected;
   uint32_t x = 12345;

@@ -317,30 +317,19 @@ bool ListDirectory(const std::string& path, std::vector<DirEntry>& entries) {
   entries.clear();
   const HostPath host = Resolve(path);
   if (host.error != OpenError::None || !host.exists) return false;
-  DIR* dir = opendir(host.path.c_str());
-  if (!dir) return false;
   std::vector<std::string> names;
-  bool ok = true;
-  for (;;) {
-    errno = 0;
-    const dirent* e = readdir(dir);
-    if (!e) {
-      ok = errno == 0;
-      break;
-    }
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+  const bool ok = posix::ForEachInFolder(host.path, [&](int dirFd, const dirent& e) {
     DirEntry entry;
-    entry.name = e->d_name;
-    if (e->d_type == DT_UNKNOWN) {
+    entry.name = e.d_name;
+    if (e.d_type == DT_UNKNOWN) {
       struct stat st;
-      entry.isFile = fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+      entry.isFile = fstatat(dirFd, e.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
     } else {
-      entry.isFile = e->d_type == DT_REG;
+      entry.isFile = e.d_type == DT_REG;
     }
     names.push_back(entry.name);
     entries.push_back(std::move(entry));
-  }
-  closedir(dir);
+  });
   if (ok) FolderNames::Instance().Offer(host.path, names);
   return ok;
 }

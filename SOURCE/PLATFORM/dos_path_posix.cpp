@@ -42,6 +42,18 @@ std::vector<std::string_view> SplitNames(std::string_view path) {
 }
 
 bool ReadFolder(const std::string& folder, std::vector<std::string>& names) {
+  return ForEachInFolder(folder, [&names](int, const dirent& e) { names.emplace_back(e.d_name); });
+}
+
+HostPath Fail(OpenError error) {
+  HostPath r;
+  r.error = error;
+  return r;
+}
+
+}  // namespace
+
+bool ForEachInFolder(const std::string& folder, const std::function<void(int dirFd, const dirent& entry)>& visit) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return false;
   bool ok = true;
@@ -53,19 +65,11 @@ bool ReadFolder(const std::string& folder, std::vector<std::string>& names) {
       break;
     }
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names.emplace_back(e->d_name);
+    visit(dirfd(dir), *e);
   }
   closedir(dir);
   return ok;
 }
-
-HostPath Fail(OpenError error) {
-  HostPath r;
-  r.error = error;
-  return r;
-}
-
-}  // namespace
 
 FolderNames& FolderNames::Instance() {
   static FolderNames instance;

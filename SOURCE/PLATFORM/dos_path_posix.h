@@ -2,7 +2,10 @@
 // finds sub/area1/sffiles.bbs. Private to the POSIX file services (and their tests).
 #pragma once
 
+#include <dirent.h>
+
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -24,6 +27,10 @@ struct HostPath {
 
 // Every name but the last must exist; the last may be missing (a name to create).
 HostPath Resolve(std::string_view dosPath);
+
+// Calls `visit` with the folder's descriptor and each entry but "." and "..";
+// false when the folder cannot be opened or read to its end.
+bool ForEachInFolder(const std::string& folder, const std::function<void(int dirFd, const dirent& entry)>& visit);
 
 // The last name of a DOS path: [first, second) byte offsets, empty when it has none.
 std::pair<size_t, size_t> LastName(std::string_view dosPath);

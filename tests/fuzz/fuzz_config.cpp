@@ -19,20 +19,14 @@
 
 #include "text_mode.h"
 
+#define FUZZ_TARGET "fuzz_config"
+#include "property.h"
+
 namespace {
 
-[[noreturn]] void Fail(const char* what, int line) {
-  std::fprintf(stderr, "fuzz_config: property failed at line %d: %s\n", line, what);
-  std::abort();
-}
-#define CHECK(cond, what)              \
-  do {                                 \
-    if (!(cond)) Fail(what, __LINE__); \
-  } while (0)
-
-constexpr uint8_t kLf = 0x0A;
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kEndOfFile = 0x1A;
+using fuzz::kCr;
+using fuzz::kEndOfFile;
+using fuzz::kLf;
 
 class MemorySource : public dos::ByteSource {
  public:

@@ -97,7 +97,7 @@ TEST(CrashTest, KilledAtRandomMoments) {
   }
   std::printf(
       "[ crash ] %d kills at random moments survived, in %d runs (%d ended before their kill); "
-      "%d lists put back by hand\n",
+      "lists put back by hand: %d\n",
       runs - completed, runs, completed, restores);
   for (const auto& [where, count] : seen) std::printf("[ crash ]   %5d %s\n", count, where.c_str());
 }

@@ -302,7 +302,7 @@ class Report : public ::testing::Environment {
   void TearDown() override {
     if (tally.failures > 0) std::printf("[ fault ] %d injected failures checked\n", tally.failures);
     if (tally.kills > 0) std::printf("[ fault ] %d runs killed at an operation survived\n", tally.kills);
-    if (tally.restores > 0) std::printf("[ fault ] %d lists put back by hand after a stop or a kill\n", tally.restores);
+    if (tally.restores > 0) std::printf("[ fault ] lists put back by hand after a stop or a kill: %d\n", tally.restores);
   }
 };
 const auto* const report = ::testing::AddGlobalTestEnvironment(new Report);

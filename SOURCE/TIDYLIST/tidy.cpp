@@ -64,6 +64,30 @@ constexpr std::array<uint8_t, 256> MakeCaseBit() {
   return t;
 }
 
+#if defined(__GNUC__)
+// Capitalizing 16 bytes at a time, with the classes as byte ranges; the tables
+// above stay the definition, and the tests hold the two to each other.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+inline Bytes16 Load16(const uint8_t* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, 16);
+  return v;
+}
+
+// 0xFF where lo <= v <= hi, as unsigned bytes.
+inline Bytes16 InRange(Bytes16 v, uint8_t lo, uint8_t hi) {
+  return static_cast<Bytes16>(static_cast<Bytes16>(v - lo) <= static_cast<uint8_t>(hi - lo));
+}
+
+// 0xFF where the byte is one that a word start follows.
+inline Bytes16 Qualifies(Bytes16 b) {
+  return static_cast<Bytes16>(b == kBreak) | InRange(b, 0x09, 0x0D) |
+         (InRange(b, 0x20, 0x2F) & static_cast<Bytes16>(b != kApostrophe)) | InRange(b, 0x3A, 0x40) |
+         InRange(b, 0x5B, 0x60) | InRange(b, 0x7B, 0x7E);
+}
+#endif
+
 constexpr std::array<bool, 256> kSpaceClass = MakeSpaceClass();
 constexpr std::array<uint8_t, 256> kWordStartMask = MakeWordStartMask();
 constexpr std::array<uint8_t, 256> kCaseBit = MakeCaseBit();
@@ -136,10 +160,33 @@ void ReformatEntryLine(uint8_t* line, uint32_t& length) {
 
 void CapitalizeLine(uint8_t* line, uint32_t length, uint32_t start) {
   if (start >= length) return;
-  // Upper-casing never changes whether a byte qualifies, so each byte is
-  // decided from the one before it as it stood.
-  uint8_t before = line[start];
-  for (uint32_t i = start + 1; i < length; ++i) {
+  // Upper-casing never changes whether a byte qualifies, so each byte may be
+  // decided from the one before it whether that one was upper-cased or not.
+  uint32_t i = start + 1;
+#if defined(__GNUC__)
+  if (i + 16 <= length) {
+    // The next block is loaded before this one is stored: a load that overlaps
+    // a store just made would wait for it.
+    Bytes16 before = Load16(line + i - 1);
+    Bytes16 c = Load16(line + i);
+    for (;;) {
+      const Bytes16 upper = c - (InRange(c, 0x61, 0x7A) & Qualifies(before) & 0x20);
+      const bool more = i + 32 <= length;
+      Bytes16 nextBefore{}, nextC{};
+      if (more) {
+        nextBefore = Load16(line + i + 15);
+        nextC = Load16(line + i + 16);
+      }
+      std::memcpy(line + i, &upper, 16);
+      i += 16;
+      if (!more) break;
+      before = nextBefore;
+      c = nextC;
+    }
+  }
+#endif
+  uint8_t before = line[i - 1];
+  for (; i < length; ++i) {
     const uint8_t c = line[i];
     line[i] = static_cast<uint8_t>(c - (kCaseBit[c] & kWordStartMask[before]));
     before = c;

@@ -656,6 +656,24 @@ void RefCapitalize(Bytes& s, uint32_t start) {
     if (RefQualifies(original[i])) s[i + 1] = RefUpper(s[i + 1]);
 }
 
+// Every pair of byte values, alternating along a line long enough for the
+// block-wise path, at even and odd offsets and across block edges.
+TEST(CrossCheck, CapitalizeEveryPairOfBytes) {
+  for (unsigned b = 0; b < 256; ++b) {
+    for (unsigned c = 0; c < 256; ++c) {
+      Bytes line;
+      for (int k = 0; k < 23; ++k) line.insert(line.end(), {static_cast<uint8_t>(b), static_cast<uint8_t>(c)});
+      for (uint32_t start : {0u, 1u, 5u}) {
+        Bytes want = line;
+        RefCapitalize(want, start);
+        const Bytes got = Capitalize(line, start);
+        ASSERT_TRUE(got == want) << "bytes " << b << ", " << c << " from " << start << "\n got  " << Show(got)
+                                 << "\n want " << Show(want);
+      }
+    }
+  }
+}
+
 TEST(CrossCheck, RandomLinesAgainstReference) {
   std::mt19937 rng(20240229);
   const uint8_t alphabet[] = {' ', ' ', ' ', ' ', ' ', 'x', 'x', 'a', 'z', '\t', ',', '\'', '.',

@@ -67,18 +67,21 @@ class DiscardFile final : public dos::File {
   uint64_t bytes_ = 0;
 };
 
-// The list as text-mode reading leaves it: no CR.
+// The generated list, with CR LF as on disk or without CRs as text-mode
+// reading leaves it.
+std::vector<uint8_t> GeneratedList(bool crlf) {
+  bench::ListShape shape;
+  shape.entries = EntryCount();
+  shape.seed = kSeed;
+  shape.crlf = crlf;
+  shape.sectionEvery = 5000;
+  std::vector<uint8_t> bytes;
+  bench::MakeList(shape, bytes);
+  return bytes;
+}
+
 const std::vector<uint8_t>& ListText() {
-  static const std::vector<uint8_t> text = [] {
-    bench::ListShape shape;
-    shape.entries = EntryCount();
-    shape.seed = kSeed;
-    shape.crlf = false;
-    shape.sectionEvery = 5000;
-    std::vector<uint8_t> bytes;
-    bench::MakeList(shape, bytes);
-    return bytes;
-  }();
+  static const std::vector<uint8_t> text = GeneratedList(false);
   return text;
 }
 
@@ -253,16 +256,7 @@ class MemorySource final : public dos::ByteSource {
 // way LoadList takes it: sized once from the file's size, the CRs dropped there.
 // The copy out of the source stands in for the read system call.
 void BM_ReadRest(benchmark::State& state) {
-  static const std::vector<uint8_t> disk = [] {
-    bench::ListShape shape;
-    shape.entries = EntryCount();
-    shape.seed = kSeed;
-    shape.crlf = true;
-    shape.sectionEvery = 5000;
-    std::vector<uint8_t> bytes;
-    bench::MakeList(shape, bytes);
-    return bytes;
-  }();
+  static const std::vector<uint8_t> disk = GeneratedList(true);
   std::vector<uint8_t> text;
   for (auto _ : state) {
     state.PauseTiming();

@@ -1,6 +1,7 @@
 #include "config_areas.h"
 
 #include "area_path.h"
+#include "say.h"
 
 namespace bbs {
 namespace {
@@ -9,14 +10,6 @@ inline constexpr const char* kDirectoryTooLong =
     "* NOTE: Area %s Skipped: Its Directory Is Longer Than 139 Characters!!\n";
 inline constexpr const char* kLineTooLong =
     "* NOTE: Area %s... Skipped: Its Line Is Longer Than 148 Characters!!\n";
-
-// Replaces the one "%s" of a message; lines may hold any byte.
-std::string Fill(std::string_view format, std::string_view value) {
-  std::string out(format);
-  size_t at = out.find("%s");
-  if (at != std::string::npos) out.replace(at, 2, value);
-  return out;
-}
 
 }  // namespace
 

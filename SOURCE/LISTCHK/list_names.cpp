@@ -4,14 +4,11 @@
 #include <memory>
 
 #include "dos_file.h"
+#include "line_class.h"
 #include "short_name.h"
 
 namespace listchk {
 namespace {
-
-// The first byte makes an entry line, as TIDYLIST classes lines: the
-// printable ASCII bytes and the space. Everything else names no file.
-inline bool IsEntryLine(uint8_t first) { return first >= 0x20 && first <= 0x7E; }
 
 ListStatus StatusOf(dos::OpenError why) {
   switch (why) {
@@ -51,7 +48,8 @@ void TakeNames(AreaList& list) {
     const size_t length = lf ? static_cast<size_t>(static_cast<const char*>(lf) - line) + 1 : size - pos;
     pos += length;
     ++number;
-    if (!IsEntryLine(static_cast<uint8_t>(line[0]))) continue;
+    // Only entry lines name files, by the rule by which TIDYLIST files them.
+    if (bbs::ClassOf(static_cast<uint8_t>(line[0])) != bbs::LineClass::Entry) continue;
     ++list.entries;
     const std::string_view name = NameField(std::string_view(line, length));
     if (name.empty())

@@ -165,49 +165,39 @@ bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Only files on a disk: a device name such as NUL or CON is no list.
-bool IsDiskFile(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
+// One CreateFileW with the real sharing mode. A folder under the name cannot
+// be opened as a file and counts as `folderError` rather than "denied"; only
+// files on a disk are files (a device name such as NUL or CON is no list).
+std::unique_ptr<File> OpenHandle(const std::string& path, DWORD access, Share share, DWORD disposition,
+                                 DWORD flags, OpenError folderError, bool writing, OpenError* error) {
+  if (InjectFault(FaultOp::Open)) return Failed(error, OpenError::Other);
+  std::wstring wide;
+  if (!WidePath(path, wide)) return Failed(error, OpenError::NotFound);
+  const HANDLE h = CreateFileW(wide.c_str(), access, ShareFlags(share), nullptr, disposition, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD why = GetLastError();
+    if (why == ERROR_ACCESS_DENIED && IsFolder(wide)) return Failed(error, folderError);
+    return Failed(error, OpenErrorOf(why));
+  }
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return Failed(error, OpenError::NotAFile);
+  }
+  if (error) *error = OpenError::None;
+  return std::make_unique<Win32File>(h, writing);
+}
 
 }  // namespace
 
 std::unique_ptr<File> OpenRead(const std::string& path, Share share, OpenError* error) {
-  if (InjectFault(FaultOp::Open)) return Failed(error, OpenError::Other);
-  std::wstring wide;
-  if (!WidePath(path, wide)) return Failed(error, OpenError::NotFound);
-  const HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, ShareFlags(share), nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD why = GetLastError();
-    // A folder cannot be opened as a file; say so rather than "denied".
-    if (why == ERROR_ACCESS_DENIED && IsFolder(wide)) return Failed(error, OpenError::NotAFile);
-    return Failed(error, OpenErrorOf(why));
-  }
-  if (!IsDiskFile(h)) {
-    CloseHandle(h);
-    return Failed(error, OpenError::NotAFile);
-  }
-  if (error) *error = OpenError::None;
-  return std::make_unique<Win32File>(h, false);
+  return OpenHandle(path, GENERIC_READ, share, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
+                    OpenError::NotAFile, false, error);
 }
 
 std::unique_ptr<File> CreateNew(const std::string& path, Share share, OpenError* error) {
-  if (InjectFault(FaultOp::Open)) return Failed(error, OpenError::Other);
-  std::wstring wide;
-  if (!WidePath(path, wide)) return Failed(error, OpenError::NotFound);
   // CREATE_NEW never opens what is there, a link included.
-  const HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, ShareFlags(share), nullptr,
-                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD why = GetLastError();
-    if (why == ERROR_ACCESS_DENIED && IsFolder(wide)) return Failed(error, OpenError::Exists);
-    return Failed(error, OpenErrorOf(why));
-  }
-  if (!IsDiskFile(h)) {
-    CloseHandle(h);
-    return Failed(error, OpenError::NotAFile);
-  }
-  if (error) *error = OpenError::None;
-  return std::make_unique<Win32File>(h, true);
+  return OpenHandle(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, share, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                    OpenError::Exists, true, error);
 }
 
 bool Delete(const std::string& path) {

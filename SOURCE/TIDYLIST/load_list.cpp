@@ -4,24 +4,16 @@
 #include <new>
 
 #include "fault.h"
+#include "line_class.h"
 #include "messages.h"
-#include "process_area.h"
 #include "say.h"
 #include "tidy.h"
 
 namespace tidylist {
 namespace {
 
-// The first byte decides the class; it is taken as a signed byte, so 0x80 to
-// 0xFF never start an entry line.
-enum class LineClass { Entry, Continuation, Empty, PassThrough };
-
-inline LineClass ClassOf(uint8_t first) {
-  if (first >= 0x20 && first <= 0x7E) return LineClass::Entry;
-  if (first == 0x02) return LineClass::Continuation;
-  if (first == 0x0A) return LineClass::Empty;
-  return LineClass::PassThrough;
-}
+using bbs::ClassOf;
+using bbs::LineClass;
 
 // Counts entry and continuation lines so that the table is sized once.
 void CountLines(const uint8_t* p, const uint8_t* end, size_t& entries, size_t& continuations) {
@@ -73,7 +65,7 @@ void FileLines(EntryTable& table, dos::File& out, bool reformat, bool capitalize
       case LineClass::Continuation:
         if (table.file.empty()) {
           // No entry to belong to: kept where it stands, like a header line.
-          WriteLine(out, line, length);
+          out.WriteLine(line, length);
           break;
         }
         if (capitalize) CapitalizeLine(line, length, 0);
@@ -83,7 +75,7 @@ void FileLines(EntryTable& table, dos::File& out, bool reformat, bool capitalize
       case LineClass::Empty:
         break;
       case LineClass::PassThrough:
-        WriteLine(out, line, length);
+        out.WriteLine(line, length);
         break;
     }
   }

@@ -18,8 +18,6 @@ bool SameFile(const dos::FileInfo& a, const dos::FileInfo& b) {
 
 }  // namespace
 
-void WriteLine(dos::File& out, const uint8_t* line, uint32_t length) { out.WriteLine(line, length); }
-
 void WriteEntries(const EntryTable& table, dos::File& out) {
   // After a sort the lines are visited in no order of their own: ask for the
   // lines a few entries ahead so that the memory is there when they are written.
@@ -32,10 +30,10 @@ void WriteEntries(const EntryTable& table, dos::File& out) {
       __builtin_prefetch(ahead + 64);
     }
     const Entry& e = table.file[n];
-    WriteLine(out, table.line(e), e.lineLength);
+    out.WriteLine(table.line(e), e.lineLength);
     const LineSpan* c = table.continuations.data() + e.firstContinuation;
     for (uint32_t k = 0; k < e.continuationCount; ++k)
-      WriteLine(out, table.text.data() + c[k].offset, c[k].length);
+      out.WriteLine(table.text.data() + c[k].offset, c[k].length);
   }
 }
 
@@ -46,6 +44,19 @@ struct Progress {
   std::string temp;         // the temporary file, as spelt on disk
   bool tempIsOurs = false;  // from its creation until the old list is touched
 };
+
+// The stop when memory runs out: the temporary file goes when it holds no
+// list that is needed (`temp` is null otherwise). Takes no memory of its own
+// beyond the delete's.
+AreaResult StopOutOfMemory(const std::string* temp) {
+  bbs::Say(text::kOutOfMemory);
+  try {
+    if (temp) dos::Delete(*temp);
+  } catch (const std::bad_alloc&) {
+    // nothing more can be done; the list is untouched
+  }
+  return AreaResult::HaltWithAlarm;
+}
 
 AreaResult ReplaceList(long areaNumber, std::string_view areaLine, const RunOptions& options, SortMode mode,
                        Progress& progress) {
@@ -114,11 +125,9 @@ AreaResult ReplaceList(long areaNumber, std::string_view areaLine, const RunOpti
       return abandon(text::kErrorReadingList, listPath);
     case LoadResult::OutOfMemory:
       FreeEntries(table);
-      bbs::Say(text::kOutOfMemory);
       in.reset();
       out.reset();
-      dos::Delete(temp);
-      return AreaResult::HaltWithAlarm;
+      return StopOutOfMemory(&temp);
   }
 
   if (options.sort) SortEntries(table, mode);
@@ -177,13 +186,7 @@ AreaResult ProcessArea(long areaNumber, std::string_view areaLine, const RunOpti
     // Memory ran out outside the loading (which stops the same way): the
     // area's files were closed on the way out, and a temporary file made
     // before the old list was touched goes.
-    bbs::Say(text::kOutOfMemory);
-    try {
-      if (progress.tempIsOurs) dos::Delete(progress.temp);
-    } catch (const std::bad_alloc&) {
-      // nothing more can be done; the list is untouched
-    }
-    return AreaResult::HaltWithAlarm;
+    return StopOutOfMemory(progress.tempIsOurs ? &progress.temp : nullptr);
   }
 }
 

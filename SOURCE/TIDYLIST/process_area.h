@@ -21,7 +21,5 @@ AreaResult ProcessArea(long areaNumber, std::string_view areaLine, const RunOpti
 
 // Writes every entry, its first line first, then its continuation lines.
 void WriteEntries(const EntryTable& table, dos::File& out);
-// Writes one stored line; a line without its line feed gets one, so it never runs into the next.
-void WriteLine(dos::File& out, const uint8_t* line, uint32_t length);
 
 }  // namespace tidylist

@@ -16,7 +16,6 @@ constexpr std::string_view kSortingByDescendingDate = "Sorting By Descending Dat
 constexpr std::string_view kDone = "DONE!\n";
 
 constexpr size_t kNameKeyBytes = 12;
-constexpr size_t kDateKeyBytes = 9;  // century byte, then the rotated date
 
 // The date field MM/DD/YY at offsets 23 to 30, read in the order YY/MM/DD.
 constexpr uint32_t kDateOffsets[8] = {29, 30, 25, 23, 24, 28, 26, 27};
@@ -42,23 +41,14 @@ inline uint32_t Word32(const uint8_t* p) {
   return __builtin_bswap32(w);
 }
 
-// The bytes of a key behind its first 8, as one number.
-template <size_t KeyBytes>
-inline uint32_t Tail(const uint8_t* key) {
-  static_assert(KeyBytes == 12 || KeyBytes == 9);
-  if constexpr (KeyBytes == 12) return Word32(key + 8);
-  else return key[8];
-}
-
+// Both keys are compared over 12 bytes: the record holds zeros behind the
+// shorter date key, and zeros are equal in every key.
 struct KeyWords {
   uint64_t head;
   uint32_t tail;
 };
 
-template <size_t KeyBytes>
-inline KeyWords Load(const uint8_t* key) {
-  return {Word64(key), Tail<KeyBytes>(key)};
-}
+inline KeyWords Load(const uint8_t* key) { return {Word64(key), Word32(key + 8)}; }
 
 template <bool Descending>
 inline bool Before(const KeyWords& a, const KeyWords& b) {
@@ -70,15 +60,15 @@ inline bool Before(const KeyWords& a, const KeyWords& b) {
 // to the pivot and need no bound test: the pivot's own entry, and later the
 // pair just exchanged, stops them. The order of equal keys follows from these
 // exact steps, so they must not change.
-template <size_t KeyBytes, bool Descending>
+template <bool Descending>
 void Quick(Entry* entries, int64_t lo, int64_t hi) {
   while (lo < hi) {
-    const KeyWords pivot = Load<KeyBytes>(entries[lo + (hi - lo) / 2].key);
+    const KeyWords pivot = Load(entries[lo + (hi - lo) / 2].key);
     int64_t i = lo;
     int64_t j = hi;
     do {
-      while (Before<Descending>(Load<KeyBytes>(entries[i].key), pivot)) ++i;
-      while (Before<Descending>(pivot, Load<KeyBytes>(entries[j].key))) --j;
+      while (Before<Descending>(Load(entries[i].key), pivot)) ++i;
+      while (Before<Descending>(pivot, Load(entries[j].key))) --j;
       if (i <= j) {
         if (i != j) std::swap(entries[i], entries[j]);
         ++i;
@@ -89,10 +79,10 @@ void Quick(Entry* entries, int64_t lo, int64_t hi) {
     // Recursing into the smaller one only keeps the depth below log2(count)
     // even for inputs that split off one entry per level.
     if (j - lo < hi - i) {
-      if (lo < j) Quick<KeyBytes, Descending>(entries, lo, j);
+      if (lo < j) Quick<Descending>(entries, lo, j);
       lo = i;
     } else {
-      if (i < hi) Quick<KeyBytes, Descending>(entries, i, hi);
+      if (i < hi) Quick<Descending>(entries, i, hi);
       hi = j;
     }
   }
@@ -110,7 +100,7 @@ void MakeNameKey(const uint8_t* line, uint32_t length, uint8_t key[16]) {
 // and compares the same way throughout the sort: it sorts as the date cut
 // short, before every complete date that begins with the same bytes.
 void MakeDateKey(const uint8_t* line, uint32_t length, uint8_t key[16]) {
-  std::memset(key, 0, 16);
+  std::memset(key, 0, 16);  // 9 bytes: the century byte, then the date; zeros behind them
   for (size_t k = 0; k < 8; ++k) {
     const uint32_t at = kDateOffsets[k];
     key[1 + k] = at < length ? line[at] : 0;
@@ -125,15 +115,15 @@ void MakeDateKey(const uint8_t* line, uint32_t length, uint8_t key[16]) {
 }
 
 void SortName(Entry* entries, int64_t count) {
-  if (count > 1) Quick<kNameKeyBytes, false>(entries, 0, count - 1);
+  if (count > 1) Quick<false>(entries, 0, count - 1);
 }
 
 void SortDateA(Entry* entries, int64_t count) {
-  if (count > 1) Quick<kDateKeyBytes, false>(entries, 0, count - 1);
+  if (count > 1) Quick<false>(entries, 0, count - 1);
 }
 
 void SortDateD(Entry* entries, int64_t count) {
-  if (count > 1) Quick<kDateKeyBytes, true>(entries, 0, count - 1);
+  if (count > 1) Quick<true>(entries, 0, count - 1);
 }
 
 void SortEntries(EntryTable& table, SortMode mode) {

@@ -1,12 +1,12 @@
 #include "area_path.h"
 
-#include "dos_case.h"
+#include "dos_name.h"
 
 namespace bbs {
 
 bool AreaDirectory(std::string_view areaLine, std::string& directory) {
   // The line is a C string in the original format: a NUL ends it.
-  size_t nul = areaLine.find('\0');
+  const size_t nul = areaLine.find('\0');
   if (nul != std::string_view::npos) areaLine = areaLine.substr(0, nul);
   if (!areaLine.empty() && areaLine.back() == '\n') areaLine.remove_suffix(1);
   directory.assign(areaLine);
@@ -16,8 +16,24 @@ bool AreaDirectory(std::string_view areaLine, std::string& directory) {
 
 std::string AreaFilePath(const std::string& directory, const char* name) {
   std::string path = directory + name;
-  UpperCaseAZ(path);
+  dos::UpperCaseAZ(path);
   return path;
+}
+
+AreaPaths AreaPathsOf(const std::string& directory) {
+  AreaPaths paths;
+  paths.directory = dos::UpperCasedAZ(directory);
+  paths.list = AreaFilePath(directory, kListName);
+  paths.backup = AreaFilePath(directory, kBackupName);
+  paths.temp = AreaFilePath(directory, kTempName);
+  return paths;
+}
+
+bool MakeAreaPaths(std::string_view areaLine, AreaPaths& paths) {
+  std::string directory;
+  if (!AreaDirectory(areaLine, directory)) return false;
+  paths = AreaPathsOf(directory);
+  return true;
 }
 
 }  // namespace bbs

@@ -1,17 +1,10 @@
 #include "config_areas.h"
 
 #include "area_path.h"
+#include "program_texts.h"
 #include "say.h"
 
 namespace bbs {
-namespace {
-
-inline constexpr const char* kDirectoryTooLong =
-    "* NOTE: Area %s Skipped: Its Directory Is Longer Than 139 Characters!!\n";
-inline constexpr const char* kLineTooLong =
-    "* NOTE: Area %s... Skipped: Its Line Is Longer Than 148 Characters!!\n";
-
-}  // namespace
 
 std::string_view ConfigAreas::Shown(std::string_view line) {
   size_t nul = line.find('\0');
@@ -23,13 +16,13 @@ std::string_view ConfigAreas::Shown(std::string_view line) {
 // A read that fills the bound without a line feed may be the first piece of
 // an overlong line. If the file goes on, the rest is read and thrown away.
 ConfigAreas::Piece ConfigAreas::DropRestOfLine(std::string_view first) {
-  if (first.size() != kConfigReadBound - 1 || first.back() == '\n') return Piece::Whole;
-  char rest[kConfigReadBound + 2];
-  long n = config_.ReadLine(rest, kConfigReadBound);
+  if (first.size() != kAreaLineBound - 1 || first.back() == '\n') return Piece::Whole;
+  char rest[kAreaLineBound + 2];
+  long n = config_.ReadLine(rest, kAreaLineBound);
   if (n < 0) return Piece::ReadError;
   if (n == 0) return Piece::Whole;  // it was the last line of the file, exactly that long
   while (rest[n - 1] != '\n') {
-    n = config_.ReadLine(rest, kConfigReadBound);
+    n = config_.ReadLine(rest, kAreaLineBound);
     if (n < 0) return Piece::ReadError;
     if (n == 0) break;
   }
@@ -47,16 +40,16 @@ ConfigAreas::Line ConfigAreas::Next() {
     return out;
   };
 
-  char buffer[kConfigReadBound + 2];
+  char buffer[kAreaLineBound + 2];
   if (!headerSkipped_) {
     headerSkipped_ = true;
     // A file that ends within the header simply has no areas; a failed read
     // is no end of the file.
-    for (int k = 0; k < 3; ++k)
-      if (config_.ReadLine(buffer, kConfigReadBound) < 0) return stop(Kind::ReadError);
+    for (int k = 0; k < kHeaderLines; ++k)
+      if (config_.ReadLine(buffer, kAreaLineBound) < 0) return stop(Kind::ReadError);
   }
 
-  const long n = config_.ReadLine(buffer, kConfigReadBound);
+  const long n = config_.ReadLine(buffer, kAreaLineBound);
   if (n == 0) return stop(Kind::End);
   if (n < 0) return stop(Kind::ReadError);
   out.line.assign(buffer, static_cast<size_t>(n));
@@ -65,14 +58,14 @@ ConfigAreas::Line ConfigAreas::Next() {
       return stop(Kind::ReadError);
     case Piece::Overlong:
       out.kind = Kind::Skipped;
-      out.note = Fill(kLineTooLong, Shown(out.line));
+      out.note = Fill(text::LineTooLong(), Shown(out.line));
       return out;
     case Piece::Whole:
       break;
   }
   if (!AreaDirectory(out.line, out.directory)) {
     out.kind = Kind::Skipped;
-    out.note = Fill(kDirectoryTooLong, Shown(out.line));
+    out.note = Fill(text::DirectoryTooLong(), Shown(out.line));
     out.directory.clear();
     return out;
   }

@@ -7,11 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "dos_file.h"
+#include "config_bounds.h"
+#include "text_mode.h"
 
 namespace bbs {
-
-inline constexpr int kConfigReadBound = 150;  // every line of the file, header lines included
 
 class ConfigAreas {
  public:
@@ -19,7 +18,7 @@ class ConfigAreas {
     Area,       // an area to work on
     Skipped,    // an area line that cannot be used; `note` says why
     End,        // the file has ended
-    ReadError,  // a read failed: the areas behind it are unknown
+    ReadError,  // a read failed: the areas behind it are unknown (the reader keeps why)
   };
 
   struct Line {
@@ -30,7 +29,7 @@ class ConfigAreas {
   };
 
   // Reads nothing yet: the header goes with the first call of Next.
-  explicit ConfigAreas(dos::File& config) : config_(config) {}
+  explicit ConfigAreas(dos::TextReader& config) : config_(config) {}
 
   // The next area line. After End or ReadError every further call gives the same.
   Line Next();
@@ -42,7 +41,7 @@ class ConfigAreas {
   enum class Piece { Whole, Overlong, ReadError };
   Piece DropRestOfLine(std::string_view first);
 
-  dos::File& config_;
+  dos::TextReader& config_;
   bool headerSkipped_ = false;
   Kind stopped_ = Kind::Area;  // End or ReadError once reached
 };

@@ -1,18 +1,20 @@
 // Printing the programs' texts: as is, or followed by one line feed, with the
-// one "%s" or "%d" of a message filled in. Paths may hold any byte.
+// one "%s" or "%d" of a message filled in. Paths may hold any byte. And the
+// one line on standard error that goes with every failure.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "console.h"
+#include "status.h"
 
 namespace bbs {
 
-inline void Say(std::string_view text) { dos::ConsoleWrite(text); }
-inline void SayLine(std::string_view text) {
-  dos::ConsoleWrite(text);
-  dos::ConsoleWrite("\n");
+inline void Say(dos::Console& console, std::string_view text) { console.Write(text); }
+inline void SayLine(dos::Console& console, std::string_view text) {
+  console.Write(text);
+  console.Write("\n");
 }
 
 inline std::string Fill(std::string_view format, std::string_view value, std::string_view mark = "%s") {
@@ -23,6 +25,26 @@ inline std::string Fill(std::string_view format, std::string_view value, std::st
   out.append(format.substr(at + mark.size()));
   return out;
 }
-inline std::string Fill(std::string_view format, long value) { return Fill(format, std::to_string(value), "%d"); }
+inline std::string Fill(std::string_view format, long long value) { return Fill(format, std::to_string(value), "%d"); }
+
+// "program: path: reason", as the tools of the host say it.
+inline std::string ReasonLine(std::string_view program, std::string_view path, std::string_view reason) {
+  std::string line(program);
+  line += ": ";
+  if (!path.empty()) {
+    line += path;
+    line += ": ";
+  }
+  line += reason;
+  line += "\n";
+  return line;
+}
+
+inline void Complain(dos::Console& console, std::string_view program, const dos::Status& status) {
+  console.Error(ReasonLine(program, status.path(), status.reason()));
+}
+inline void Complain(dos::Console& console, std::string_view program, std::string_view path, std::string_view reason) {
+  console.Error(ReasonLine(program, path, reason));
+}
 
 }  // namespace bbs

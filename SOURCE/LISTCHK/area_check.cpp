@@ -55,12 +55,13 @@ std::vector<DistinctName> CheckArea(std::string_view directory, const AreaList& 
   files.reserve(folder.size());
   for (const dos::DirEntry& e : folder) {
     ShortName key;
+    const bool isFile = e.type == dos::NodeType::File;
     if (!ShortName::Folded(e.name, key)) {
-      if (e.isFile) unlisted.push_back(e.name);
+      if (isFile) unlisted.push_back(e.name);
       continue;
     }
     Slot& slot = slots[key];
-    if (e.isFile) {
+    if (isFile) {
       slot.disk = OnDisk::File;
       if (!ToolFileDetail(key)) files.emplace_back(e.name, &slot);
     } else if (slot.disk == OnDisk::Absent) {

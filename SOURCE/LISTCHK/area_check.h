@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos_file.h"
+#include "file_system.h"
 #include "list_names.h"
 #include "report.h"
 #include "short_name.h"

@@ -1,10 +1,10 @@
 #include "area_run.h"
 
+#include <memory>
 #include <vector>
 
 #include "area_path.h"
-#include "dos_case.h"
-#include "dos_file.h"
+#include "dos_name.h"
 #include "list_names.h"
 #include "messages.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 bool HasFile(const std::vector<dos::DirEntry>& folder, const char* name) {
   for (const dos::DirEntry& e : folder)
-    if (e.isFile && bbs::EqualIgnoringCaseAZ(e.name, name)) return true;
+    if (e.type == dos::NodeType::File && dos::EqualIgnoringCaseAZ(e.name, name)) return true;
   return false;
 }
 
@@ -29,6 +29,8 @@ std::string NoListDetail(ListStatus status, bool folderRead, const std::vector<d
       return "(cannot be opened: in use by another program, or not permitted)";
     case ListStatus::NotAFile:
       return "(not a file)";
+    case ListStatus::IsLink:
+      return "(a symbolic link, not a list: TIDYLIST will not use it)";
     case ListStatus::OpenFailed:
       return "(cannot be opened)";
     case ListStatus::ReadError:
@@ -51,21 +53,21 @@ std::string NoListDetail(ListStatus status, bool folderRead, const std::vector<d
 
 }  // namespace
 
-void RunArea(const std::string& directory, Report& report, AlsoIn& alsoIn) {
-  std::string shown = directory;
-  bbs::UpperCaseAZ(shown);
-  const std::string listPath = bbs::AreaFilePath(directory, bbs::kListName);
+void RunArea(dos::FileSystem& files, const std::string& directory, Report& report, AlsoIn& alsoIn) {
+  const std::string shown = dos::UpperCasedAZ(directory);
 
   AreaList list;
-  const ListStatus status = ReadList(listPath, list);
+  std::unique_ptr<dos::Folder> area;
+  const bool folderThere = files.OpenFolder(shown, area).ok();
+  const ListStatus status = folderThere ? ReadList(*area, list) : ListStatus::NotFound;
   std::vector<dos::DirEntry> folder;
   if (status != ListStatus::Read) {
-    const bool folderRead = status == ListStatus::NotFound && dos::ListDirectory(shown, folder);
+    const bool folderRead = status == ListStatus::NotFound && folderThere && area->List(folder).ok();
     report.CountArea();
     report.Add(Tag::NoList, shown, bbs::kListName, NoListDetail(status, folderRead, folder));
     return;
   }
-  if (!dos::ListDirectory(shown, folder)) {
+  if (!area->List(folder).ok()) {
     report.Note(text::Fill(text::kFolderUnreadable, shown));
     report.CountSkipped();
     return;

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "also_in.h"
+#include "file_system.h"
 #include "report.h"
 
 namespace listchk {
 
 // Never creates, renames or deletes a file: an area without its list is only
 // told how to get it back.
-void RunArea(const std::string& directory, Report& report, AlsoIn& alsoIn);
+void RunArea(dos::FileSystem& files, const std::string& directory, Report& report, AlsoIn& alsoIn);
 
 }  // namespace listchk

@@ -3,23 +3,27 @@
 #include <cstring>
 #include <memory>
 
-#include "dos_file.h"
+#include "area_path.h"
+#include "text_mode.h"
 #include "line_class.h"
 #include "short_name.h"
 
 namespace listchk {
 namespace {
 
-ListStatus StatusOf(dos::OpenError why) {
+ListStatus StatusOf(dos::Failure why) {
   switch (why) {
-    case dos::OpenError::NotFound:
+    case dos::Failure::NotFound:
       return ListStatus::NotFound;
-    case dos::OpenError::Ambiguous:
+    case dos::Failure::Ambiguous:
       return ListStatus::Ambiguous;
-    case dos::OpenError::Denied:
+    case dos::Failure::Busy:
+    case dos::Failure::Denied:
       return ListStatus::Denied;
-    case dos::OpenError::NotAFile:
+    case dos::Failure::NotAFile:
       return ListStatus::NotAFile;
+    case dos::Failure::IsLink:
+      return ListStatus::IsLink;
     default:
       return ListStatus::OpenFailed;
   }
@@ -59,13 +63,25 @@ void TakeNames(AreaList& list) {
   }
 }
 
-ListStatus ReadList(const std::string& path, AreaList& list) {
+ListStatus ReadList(dos::Folder& folder, AreaList& list) {
   list = AreaList();
-  dos::OpenError why = dos::OpenError::None;
-  std::unique_ptr<dos::File> in = dos::OpenRead(path, dos::Share::DenyWrite, &why);
-  if (!in) return StatusOf(why);
-  if (!in->ReadRest(list.text)) return ListStatus::ReadError;
+  std::unique_ptr<dos::File> in;
+  const dos::Status opened = folder.OpenRead(bbs::kListName, dos::Share::DenyWrite, in);
+  if (!opened.ok()) return StatusOf(opened.failure());
+  dos::FileInfo info;
+  if (in->Info(info).ok()) list.text.reserve(static_cast<size_t>(info.size));
+  // Raw, then as DOS text mode reads it: the first 0x1A ends it, CRs go.
+  uint8_t block[1 << 16];
+  for (;;) {
+    size_t got = 0;
+    if (!in->Read(block, sizeof block, got).ok()) return ListStatus::ReadError;
+    if (got == 0) break;
+    list.text.insert(list.text.end(), block, block + got);
+  }
   in.reset();
+  if (const void* eof = std::memchr(list.text.data(), dos::kEndOfFile, list.text.size()))
+    list.text.resize(static_cast<size_t>(static_cast<const uint8_t*>(eof) - list.text.data()));
+  list.text.resize(dos::DropCrs(list.text.data(), list.text.size()));
   TakeNames(list);
   return ListStatus::Read;
 }

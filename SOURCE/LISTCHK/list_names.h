@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "file_system.h"
+
 namespace listchk {
 
 struct ListedName {
@@ -22,11 +24,11 @@ struct AreaList {
   uint64_t entries = 0;           // every entry line
 };
 
-enum class ListStatus { Read, NotFound, Ambiguous, Denied, NotAFile, OpenFailed, ReadError };
+enum class ListStatus { Read, NotFound, Ambiguous, Denied, NotAFile, IsLink, OpenFailed, ReadError };
 
-// Opens the list denying others to write it, reads it in one pass and splits
-// it into names. `list` is emptied first.
-ListStatus ReadList(const std::string& path, AreaList& list);
+// Opens the area's list denying others to write it, reads it in one pass and
+// splits it into names. `list` is emptied first.
+ListStatus ReadList(dos::Folder& folder, AreaList& list);
 
 // Splits `list.text` into lines and takes the names of the entry lines.
 void TakeNames(AreaList& list);

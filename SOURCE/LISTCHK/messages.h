@@ -8,20 +8,32 @@
 
 namespace listchk::text {
 
-inline constexpr const char* kVersion = "1.10";
+inline constexpr const char* kName = "LISTCHK";
+inline constexpr const char* kProgram = "listchk";  // on standard error
 inline constexpr const char* kCredit = "File Area List Checker For Bulletin Board Systems";
-inline constexpr const char* kContact = "Bug Reports And Questions: See The README That Came With This Program\n";
 
-inline constexpr const char* kCommandLineError = "* NOTE: Command Line ERROR!!  Program Halting!";
 inline constexpr const char* kUsage = "\xFE" " USAGE: LISTCHK [Config File]";
-inline constexpr const char* kErrorOpening = "* NOTE: Error Opening %s!!  Program Halting!\n";
-inline constexpr const char* kErrorReading = "* NOTE: Error Reading Config File %s!!  Program Halting!\n";
 inline constexpr const char* kFolderUnreadable = "* NOTE: Area %s Skipped: Its Folder Cannot Be Read!!\n";
 inline constexpr const char* kOutOfMemory = "* NOTE: Out Of Memory!!  File Area Too Large!  Program Halting!\n";
 
 // Only on a terminal: one console line per area, finished when the area is.
 inline constexpr const char* kChecking = "Checking File Area %d - Path: %s . . . . . ";
 inline constexpr const char* kDone = "DONE!\n";
+
+inline constexpr const char* kHelp =
+    "listchk - check the list SFFILES.BBS of every file area against its folder\n"
+    "\n"
+    "Usage: listchk CONFIG\n"
+    "       listchk --help | -h | /?\n"
+    "       listchk --version\n"
+    "\n"
+    "Reads CONFIG as clearsav does and, for every area, says what the list and\n"
+    "the folder disagree on (MISSING, UNLISTED, DUPLICATE, ALSO-IN, NO-NAME,\n"
+    "NO-LIST) and which lines tidylist would change in a way the sysop may not\n"
+    "want. It never creates, renames or deletes a file. There are no options.\n"
+    "\n"
+    "Exit status: 0 nothing found, 2 something found, 1 after a fatal error.\n"
+    "See the manual: man listchk\n";
 
 using bbs::Fill;
 

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "entry_layout.h"
+
 namespace listchk {
 
-inline constexpr size_t kNameField = 12;  // offsets 0 to 11 of an entry line
+inline constexpr size_t kNameField = bbs::layout::kNameBytes;
 
 struct ShortName {
   uint8_t size = 0;

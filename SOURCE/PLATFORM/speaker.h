@@ -1,9 +1,15 @@
+// The alarm tone of the fatal stops: sounded only where someone sits.
 #pragma once
 
 namespace dos {
 
-// A tone on the PC speaker where the process has one; otherwise a bell on the
-// controlling terminal if there is one, and no wait. Never a byte on standard output.
-void Tone(unsigned hertz, unsigned milliseconds);
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  // The host's, for `main`.
+  static Speaker& Default();
+  // A tone of `hertz` for `milliseconds`, or nothing where it cannot be heard.
+  virtual void Tone(unsigned hertz, unsigned milliseconds) = 0;
+};
 
 }  // namespace dos

@@ -1,56 +1,65 @@
 // DOS text mode, done by us: on reading every CR is dropped and the first
-// 0x1A ends the file; on writing each LF becomes CR LF. Portable code; the
-// file implementations feed it blocks.
+// 0x1A ends the file; on writing each LF becomes CR LF. Portable code over
+// the raw bytes of a File.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "file_system.h"
+
 namespace dos {
 
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // Up to n raw bytes; 0 at the end, -1 on an error.
-  virtual long ReadBlock(uint8_t* data, size_t n) = 0;
-};
+inline constexpr uint8_t kCr = 0x0D;
+inline constexpr uint8_t kLf = 0x0A;
+inline constexpr uint8_t kEndOfFile = 0x1A;
 
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  virtual bool WriteBlock(const uint8_t* data, size_t n) = 0;
-};
+// Drops every CR of [p, p + n) in place and returns the length left.
+size_t DropCrs(uint8_t* p, size_t n);
 
+// Lines of a text file, one read with a bound at a time.
 class TextReader {
  public:
-  explicit TextReader(ByteSource& source, size_t blockSize = 1 << 16);
-  long ReadLine(char* buffer, int bound);  // as dos::File::ReadLine
-  bool ReadRest(std::vector<uint8_t>& out, size_t sizeHint = 0);
-  bool failed() const { return failed_; }
+  explicit TextReader(File& file, size_t blockSize = 1 << 16);
+  // One line with bound n: at most n - 1 bytes and a NUL, stops after a line
+  // feed. Returns the bytes stored, 0 at the end of the file, -1 on a read
+  // error (bytes read before an error are returned first).
+  long ReadLine(char* buffer, int bound);
+  const Status& status() const { return status_; }  // the read error, once there was one
 
  private:
   bool Fill();
-  ByteSource& source_;
+  File& file_;
   std::vector<uint8_t> block_;
   size_t pos_ = 0, end_ = 0;
-  bool ended_ = false;   // end of file or 0x1A seen
-  bool failed_ = false;  // a read error seen
+  bool ended_ = false;  // end of file or 0x1A seen
+  Status status_;
 };
 
+// Text written in large blocks; the first failure sticks and is kept.
 class TextWriter {
  public:
-  explicit TextWriter(ByteSink& sink, size_t blockSize = 1 << 20);
+  explicit TextWriter(File& file, size_t blockSize = 1 << 20);
+  // Each LF becomes CR LF.
   bool Write(const uint8_t* data, size_t n);
-  bool WriteLine(const uint8_t* data, size_t n);  // as dos::File::WriteLine, without a search for LF
+  // One line that holds no LF but perhaps as its last byte; it ends in CR LF
+  // either way, so that it never runs into the next one.
+  bool WriteLine(const uint8_t* data, size_t n);
+  // Bytes as they stand, not converted.
+  bool WriteRaw(const uint8_t* data, size_t n);
   bool Flush();
-  bool failed() const { return failed_; }
+  bool failed() const { return !status_.ok(); }
+  const Status& status() const { return status_; }
+  uint64_t written() const { return written_; }  // bytes handed on to the file, and pending
 
  private:
-  ByteSink& sink_;
+  bool Put(const uint8_t* p, size_t k);
+  File& file_;
   std::vector<uint8_t> block_;
   size_t used_ = 0;
-  bool failed_ = false;
+  uint64_t written_ = 0;
+  Status status_;
 };
 
 }  // namespace dos

@@ -1,7 +1,8 @@
-// The entry table of one area: every entry line and continuation line is a
-// span of the list's bytes, which stay in one buffer for the whole area.
+// The entry table of one area: every line is a span of the list's bytes,
+// which stay in one buffer for the whole area.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,29 +10,31 @@ namespace tidylist {
 
 struct LineSpan {
   uint64_t offset = 0;  // first byte in EntryTable::text
-  uint32_t length = 0;  // bytes of the line, its line feed included when it has one
-  uint32_t reserved = 0;
+  uint64_t length = 0;  // bytes of the line, its line feed included when it has one
 };
 
-// One file entry. The sort key is copied into the record once, so that an
-// exchange moves this small record only and a comparison is one memcmp.
+// One file entry: its entry line and the range of its continuation lines,
+// which always follow each other in EntryTable::continuations.
 struct Entry {
-  uint8_t key[16] = {};  // name key (12 bytes) or date key (9 bytes), zero padded
-  uint64_t lineOffset = 0;  // the entry line, a span of EntryTable::text
-  uint32_t lineLength = 0;
-  uint32_t firstContinuation = 0;  // index into EntryTable::continuations
-  uint32_t continuationCount = 0;  // continuation lines of this entry
-  uint32_t reserved = 0;
+  uint64_t lineOffset = 0;
+  uint64_t lineLength = 0;
+  uint32_t firstContinuation = 0;
+  uint32_t continuationCount = 0;
 };
 
 struct EntryTable {
-  std::vector<uint8_t> text;          // the list as read in text mode
-  std::vector<Entry> file;            // entries in list order, until sorted
+  std::vector<uint8_t> text;            // the list as DOS text mode reads it
+  std::vector<uint8_t> afterEof;        // what followed its first 0x1A, kept as it stood (empty: nothing worth keeping)
+  std::vector<LineSpan> passThrough;    // header lines, in list order: written first
+  std::vector<Entry> file;              // entries in list order
   std::vector<LineSpan> continuations;  // every entry's continuation lines, contiguous per entry
+  std::vector<uint32_t> order;          // after sorting: the entries' indexes in the new order
 
   int64_t lastEntry() const { return static_cast<int64_t>(file.size()) - 1; }
   const uint8_t* line(const Entry& e) const { return text.data() + e.lineOffset; }
   uint8_t* line(const Entry& e) { return text.data() + e.lineOffset; }
+  // The entry at position n of the order in which they are written.
+  const Entry& at(size_t n) const { return order.empty() ? file[n] : file[order[n]]; }
 };
 
 }  // namespace tidylist

@@ -1,21 +1,23 @@
 // Reading one area's list into the entry table.
 #pragma once
 
-#include "dos_file.h"
+#include <cstdint>
+#include <vector>
+
 #include "entry_table.h"
 
 namespace tidylist {
 
-enum class LoadResult { Loaded, ReadError, OutOfMemory };
+// Turns the list's raw bytes into its text as DOS text mode reads it: the
+// first 0x1A ends it and every CR before it is dropped. What follows the
+// 0x1A is kept in table.afterEof when it holds anything but line ends.
+void TakeListText(std::vector<uint8_t>&& raw, EntryTable& table);
 
-// Reads `in` to its end (and closes it), writes every pass-through line to
-// `out` at once, and fills `table` with the entries in list order, tidied.
-LoadResult LoadList(std::unique_ptr<dos::File>& in, dos::File& out, bool reformat, bool capitalize,
-                    EntryTable& table);
-
-// Splits the list's bytes into lines and files each by its class. Separate from
-// the file reading so that it can be driven from memory.
-void FileLines(EntryTable& table, dos::File& out, bool reformat, bool capitalize);
+// Files every line of table.text by its class: an entry line, tidied, starts
+// an entry; a continuation line, capitalized, joins the current one; an
+// empty line is dropped; every other line passes through to the top of the
+// new list. Prints nothing.
+void LoadList(EntryTable& table, bool reformat, bool capitalize);
 
 // Releases every line, continuation list and record of the table.
 void FreeEntries(EntryTable& table);

@@ -1,4 +1,3 @@
-#include "console.h"
 #include "run_driver.h"
 
-int main(int argc, char** argv) { dos::Exit(tidylist::RunTidylist(argc, argv)); }
+int main(int argc, char** argv) { return tidylist::RunTidylist(argc, argv, dos::HostServices()); }

@@ -5,41 +5,43 @@
 #include <new>
 #include <string>
 
-#include "dos_case.h"
-#include "dos_file.h"
+#include "config_bounds.h"
+#include "dos_name.h"
+#include "list_replacement.h"
 #include "messages.h"
 #include "process_area.h"
+#include "program_texts.h"
+#include "replacement_texts.h"
 #include "run_options.h"
 #include "say.h"
 #include "sort_mode.h"
-#include "speaker.h"
+#include "text_mode.h"
 
 namespace tidylist {
 
-void SoundAlarm() {
-  dos::ConsoleFlush();  // the message comes before the tone
-  dos::Tone(1200, 500);
+void SoundAlarm(const dos::Services& services) {
+  services.console.Flush();  // the message comes before the tone
+  services.speaker.Tone(1200, 500);
 }
 
 namespace {
 
-void PrintBanner() {
-  bbs::Say(std::string("\nTIDYLIST Version ") + text::kVersion + " -=- " + text::kCredit + "\n");
-  bbs::SayLine(text::kContact);
-}
+using bbs::Fill;
+using bbs::Say;
+using bbs::SayLine;
 
-int Halt(bool alarm) {
-  if (alarm) SoundAlarm();
+int Stop(const dos::Services& services, bool alarm) {
+  if (alarm) SoundAlarm(services);
   return 1;
 }
 
 void ReadOptions(int argc, char** argv, RunOptions& options) {
   for (int k = 2; k < argc; ++k) {
     std::string_view arg = argv[k];
-    if (bbs::EqualIgnoringCaseAZ(arg, "/NS")) options.sort = false;
-    else if (bbs::EqualIgnoringCaseAZ(arg, "/NT")) options.reformat = false;
-    else if (bbs::EqualIgnoringCaseAZ(arg, "/NC")) options.capitalize = false;
-    else if (bbs::EqualIgnoringCaseAZ(arg, "/NB")) options.backup = false;
+    if (dos::EqualIgnoringCaseAZ(arg, "/NS")) options.sort = false;
+    else if (dos::EqualIgnoringCaseAZ(arg, "/NT")) options.reformat = false;
+    else if (dos::EqualIgnoringCaseAZ(arg, "/NC")) options.capitalize = false;
+    else if (dos::EqualIgnoringCaseAZ(arg, "/NB")) options.backup = false;
   }
 }
 
@@ -48,84 +50,112 @@ std::string_view AsString(const char* line, long length) {
   return std::string_view(line, strnlen(line, static_cast<size_t>(length)));
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, const dos::Services& services) {
+  dos::Console& console = services.console;
+  const bbs::Context context{services.files, console, text::kProgram};
   RunOptions options;
   SortMode mode = SortMode::Name;
 
-  PrintBanner();
+  if (argc == 2) {
+    const std::string_view only = argv[1];
+    if (only == "--help" || only == "-h" || only == "/?") {
+      Say(console, text::kHelp);
+      return 0;
+    }
+    if (only == "--version") {
+      Say(console, bbs::text::VersionLine(text::kProgram));
+      return 0;
+    }
+  }
+
+  Say(console, bbs::text::Banner(text::kName, text::kCredit, bbs::text::BannerStyle::LeadingBlank));
   if (argc < 2) {
-    bbs::Say(text::kCommandLineError);
-    bbs::SayLine(text::kUsage);
-    bbs::SayLine(text::kTryAgain);
-    return Halt(true);
+    Say(console, text::kCommandLineError);
+    SayLine(console, text::kUsage);
+    SayLine(console, text::kTryAgain);
+    bbs::Complain(console, text::kProgram, "", "no configuration file given (see tidylist --help)");
+    return Stop(services, true);
   }
   ReadOptions(argc, argv, options);
 
   std::string configPath = argv[1];
-  bbs::UpperCaseAZ(configPath);
-  dos::OpenError why = dos::OpenError::None;
-  std::unique_ptr<dos::File> config = dos::OpenRead(configPath, dos::Share::DenyReadWrite, &why);
-  if (!config) {
-    bbs::Say(bbs::Fill(why == dos::OpenError::Ambiguous ? text::kAmbiguous : text::kErrorOpening, configPath));
-    return Halt(true);
+  dos::UpperCaseAZ(configPath);
+  std::unique_ptr<dos::File> configFile;
+  dos::Status opened = services.files.OpenRead(configPath, dos::Share::DenyReadWrite, configFile);
+  if (!opened.ok()) {
+    Say(console, Fill(opened.failure() == dos::Failure::Ambiguous ? bbs::text::kAmbiguous : bbs::text::kErrorOpening,
+                      configPath));
+    bbs::Complain(console, text::kProgram, opened);
+    return Stop(services, true);
   }
+  dos::TextReader config(*configFile);
 
-  char line[152];
-  const int headerBounds[2] = {50, 20};
+  char line[bbs::kAreaLineBound + 2];
+  const int headerBounds[2] = {bbs::kTitleBound, bbs::kSysopBound};
   for (int k = 0; k < 2; ++k) {
-    long n = config->ReadLine(line, headerBounds[k]);
+    const long n = config.ReadLine(line, headerBounds[k]);
     if (n < 0) {
-      bbs::Say(bbs::Fill(text::kConfigReadError, configPath));
-      return Halt(true);
+      Say(console, Fill(bbs::text::kErrorReadingConfig, configPath));
+      bbs::Complain(console, text::kProgram, config.status());
+      return Stop(services, true);
     }
     if (n == 0) {
-      bbs::Say(bbs::Fill(text::kConfigEndsEarly, k + 1));
-      return Halt(true);
+      Say(console, Fill(text::kConfigEndsEarly, k + 1));
+      bbs::Complain(console, text::kProgram, configFile->path(), "the configuration file ends within its header");
+      return Stop(services, true);
     }
   }
-  long n = config->ReadLine(line, 20);
+  long n = config.ReadLine(line, bbs::kSortModeBound);
   if (n <= 0) {
-    bbs::SayLine(text::kSortModeError);
-    bbs::SayLine(text::kCheckConfig);
-    return Halt(true);
+    SayLine(console, text::kSortModeError);
+    SayLine(console, text::kCheckConfig);
+    if (n < 0)
+      bbs::Complain(console, text::kProgram, config.status());
+    else
+      bbs::Complain(console, text::kProgram, configFile->path(), "the configuration file ends before its sort mode line");
+    return Stop(services, true);
   }
-  std::string_view sortLine = AsString(line, n);
-  if (bbs::EqualIgnoringCaseAZ(sortLine, "DATE-D\n")) mode = SortMode::DateDescending;
-  else if (bbs::EqualIgnoringCaseAZ(sortLine, "DATE-A\n")) mode = SortMode::DateAscending;
+  const std::string_view sortLine = AsString(line, n);
+  if (dos::EqualIgnoringCaseAZ(sortLine, "DATE-D\n")) mode = SortMode::DateDescending;
+  else if (dos::EqualIgnoringCaseAZ(sortLine, "DATE-A\n")) mode = SortMode::DateAscending;
 
-  if (!options.backup) bbs::SayLine(text::kNoBackupMode);
-  bbs::Say(text::kProcessing);
+  if (!options.backup) SayLine(console, bbs::text::kNoBackupMode);
+  Say(console, text::kProcessing);
 
   long areaNumber = 0;
   for (;;) {
-    n = config->ReadLine(line, 150);
+    n = config.ReadLine(line, bbs::kAreaLineBound);
     if (n == 0) break;
     if (n < 0) {
       // A failed read is no end of the areas: the rest would go unprocessed unnoticed.
-      bbs::Say(bbs::Fill(text::kConfigReadError, configPath));
-      return Halt(false);
+      Say(console, Fill(bbs::text::kErrorReadingConfig, configPath));
+      bbs::Complain(console, text::kProgram, config.status());
+      return Stop(services, false);
     }
     ++areaNumber;
-    AreaResult result = ProcessArea(areaNumber, std::string_view(line, static_cast<size_t>(n)), options, mode);
-    if (result != AreaResult::Done) return Halt(result == AreaResult::HaltWithAlarm);
+    const AreaResult result =
+        ProcessArea(context, areaNumber, std::string_view(line, static_cast<size_t>(n)), options, mode);
+    if (result != AreaResult::Done) return Stop(services, result == AreaResult::HaltWithAlarm);
   }
 
-  config.reset();
-  dos::CloseAll();
-  bbs::SayLine(text::kAllDone);
+  configFile.reset();
+  SayLine(console, text::kAllDone);
   return 0;
 }
 
 }  // namespace
 
-int RunTidylist(int argc, char** argv) {
+int RunTidylist(int argc, char** argv, const dos::Services& services) {
+  int status = 1;
   try {
-    return Run(argc, argv);
+    status = Run(argc, argv, services);
   } catch (const std::bad_alloc&) {
     // Outside an area (each area stops by itself): no list is touched.
-    bbs::Say(text::kOutOfMemory);
-    return Halt(true);
+    Say(services.console, text::kOutOfMemory);
+    status = Stop(services, true);
   }
+  services.console.Flush();
+  return status;
 }
 
 }  // namespace tidylist

@@ -1,12 +1,14 @@
 // What TIDYLIST's main does around the per-area work.
 #pragma once
 
+#include "services.h"
+
 namespace tidylist {
 
 // The whole run; returns the exit status (0 complete, 1 after a fatal stop).
-int RunTidylist(int argc, char** argv);
+int RunTidylist(int argc, char** argv, const dos::Services& services);
 
 // The 1200 Hz tone for 500 ms that follows the message of some fatal stops.
-void SoundAlarm();
+void SoundAlarm(const dos::Services& services);
 
 }  // namespace tidylist

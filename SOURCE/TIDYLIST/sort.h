@@ -2,20 +2,29 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "entry_table.h"
 #include "sort_mode.h"
+#include "sort_records.h"
 
 namespace tidylist {
 
-// Prints the mode's text, puts the records of table.file in order, prints "DONE!\n".
+// The text that a caller prints while the table is sorted in `mode`.
+std::string_view SortingText(SortMode mode);
+
+// Puts the entries in the order of `mode` (table.order); the lines stay as
+// they are. Prints nothing.
 void SortEntries(EntryTable& table, SortMode mode);
 
-// The steps below work on the records and their copied keys only.
-void MakeNameKey(const uint8_t* line, uint32_t length, uint8_t key[16]);
-void MakeDateKey(const uint8_t* line, uint32_t length, uint8_t key[16]);
-void SortName(Entry* entries, int64_t count);
-void SortDateA(Entry* entries, int64_t count);
-void SortDateD(Entry* entries, int64_t count);
+// The keys, 12 bytes each: the name key, or the date key read as YY/MM/DD
+// behind a century byte; zeros behind the key's end.
+void MakeNameKey(const uint8_t* line, uint64_t length, uint8_t key[12]);
+void MakeDateKey(const uint8_t* line, uint64_t length, uint8_t key[12]);
+
+// The three sorts of the records, each in its own order.
+void SortName(SortRecord* records, int64_t count);
+void SortDateA(SortRecord* records, int64_t count);
+void SortDateD(SortRecord* records, int64_t count);
 
 }  // namespace tidylist

@@ -132,17 +132,19 @@ TEST_F(ClearsavRun, RemovesTheBackupOfEveryAreaAndNothingElse) {
   std::map<std::string, std::string> expected = Files();
   expected.erase("area1/SFFILES.TDL");
   expected.erase("A2/SFFILES.TDL");
+  // A backup that cannot go is said, after its Removing line, and makes the status 1.
   const std::string printed = ClearsavBanner() + Removing("AREA1\\SFFILES.TDL") + Removing("AREA1\\SFFILES.TDL") +
                               Removing("GONE\\SFFILES.TDL") + Removing("BUSY\\SFFILES.TDL") +
-                              Removing("A2\\SFFILES.TDL") + Removing("A3\\SFFILES.TDL") + kAllDone;
+                              "* NOTE: Error Removing BUSY\\SFFILES.TDL!!\n" + Removing("A2\\SFFILES.TDL") +
+                              Removing("A3\\SFFILES.TDL") + kAllDone;
   Result r = Clearsav({"BBS.CFG"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output, printed);
   EXPECT_EQ(Files(), expected);
 
   // A second run says the same and deletes nothing more.
   r = Clearsav({"BBS.CFG"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output, printed);
   EXPECT_EQ(Files(), expected);
 }

@@ -291,7 +291,7 @@ TEST_F(ListchkRun, NameFieldAndLineNumbers) {
 }
 
 TEST_F(ListchkRun, PosixAreaWithoutItsListIsToldHowToGetItBack) {
-  Put("BBS.CFG", Config({"NONE", "GONE", "BACKUP", "TEMP", "BOTH", "lower", "FOLDER", "HELD", "UNREAD"}));
+  Put("BBS.CFG", Config({"NONE", "GONE", "BACKUP", "TEMP", "BOTH", "lower", "FOLDER", "HELD", "LINK"}));
   Put("NONE/FILE.ZIP", "a file");
   Put("BACKUP/SFFILES.TDL", "old list");
   Put("TEMP/00000001.TMP", "new list");
@@ -301,9 +301,9 @@ TEST_F(ListchkRun, PosixAreaWithoutItsListIsToldHowToGetItBack) {
   Put("FOLDER/SFFILES.BBS/FILE.ZIP", "the list is a folder");
   Put("HELD/SFFILES.BBS", Entry("FILE.ZIP"));
   Put("HELD/FILE.ZIP", "a file");
-  fs::create_directories(dir_ / "UNREAD");
-  const bool canFailReads = fs::exists("/proc/self/mem");
-  if (canFailReads) fs::create_symlink("/proc/self/mem", dir_ / "UNREAD/SFFILES.BBS");
+  // A list that is a symbolic link is none: TIDYLIST refuses to read through it.
+  Put("LINK/REAL.BBS", Entry("FILE.ZIP"));
+  fs::create_symlink("REAL.BBS", dir_ / "LINK/SFFILES.BBS");
 
   // Another program holds the list and lets nobody else open it.
   const int held = open((dir_ / "HELD/SFFILES.BBS").c_str(), O_RDONLY | O_CLOEXEC);
@@ -311,7 +311,6 @@ TEST_F(ListchkRun, PosixAreaWithoutItsListIsToldHowToGetItBack) {
   ASSERT_EQ(flock(held, LOCK_EX), 0);
   Result r = Check();
   close(held);
-  if (canFailReads) fs::remove(dir_ / "UNREAD/SFFILES.BBS");
 
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.output,
@@ -325,9 +324,8 @@ TEST_F(ListchkRun, PosixAreaWithoutItsListIsToldHowToGetItBack) {
                 "SFFILES.BBS, then run TIDYLIST again after checking 00000001.TMP)\n"
                 "NO-LIST    LOWER\\SFFILES.BBS (SFFILES.TDL is there: rename SFFILES.TDL to SFFILES.BBS)\n"
                 "NO-LIST    FOLDER\\SFFILES.BBS (not a file)\n"
-                "NO-LIST    HELD\\SFFILES.BBS (cannot be opened: in use by another program, or not permitted)\n" +
-                (canFailReads ? "NO-LIST    UNREAD\\SFFILES.BBS (cannot be read)\n"
-                              : "NO-LIST    UNREAD\\SFFILES.BBS (not there)\n") +
+                "NO-LIST    HELD\\SFFILES.BBS (cannot be opened: in use by another program, or not permitted)\n"
+                "NO-LIST    LINK\\SFFILES.BBS (a symbolic link, not a list: TIDYLIST will not use it)\n" +
                 Summary(9, 0, "0 MISSING, 0 UNLISTED, 0 DUPLICATE, 0 ALSO-IN, 0 NO-NAME, 9 NO-LIST"));
 }
 

@@ -199,7 +199,7 @@ TEST_F(TidylistRun, LineClassesAndTextMode) {
   list += Bytes("\0 starts with NUL\r\n");
   list += "\xB3 box drawing\r\n";
   list += "LAST.ZIP  no line feed at the end";
-  list += "\x1A" "AFTER.ZIP  never read\r\n";
+  list += "\x1A" "AFTER.ZIP  never read by DOS programs\r\n";
   Put("A/SFFILES.BBS", list);
   Result r = Tidylist({"BBS.CFG", "/NS", "/NT", "/NC"});
   EXPECT_EQ(r.status, 0);
@@ -214,6 +214,8 @@ TEST_F(TidylistRun, LineClassesAndTextMode) {
       " SPACE.ZIP  a line starting with a blank\r\n";
   expected += Bytes("NUL.ZIP  a NUL \0 inside\r\n");
   expected += "LAST.ZIP  no line feed at the end\r\n";
+  // What stood behind the end-of-file mark is kept behind one, as it stood.
+  expected += "\x1A" "AFTER.ZIP  never read by DOS programs\r\n";
   EXPECT_EQ(Get("A/SFFILES.BBS"), expected);
   EXPECT_EQ(Get("A/SFFILES.TDL"), list);
 }

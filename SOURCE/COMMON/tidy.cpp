@@ -7,26 +7,22 @@
 
 #include "tidy.h"
 
+#include "entry_layout.h"
+
 #include <array>
 #include <cstring>
 
-namespace tidylist {
+namespace bbs {
 namespace {
 
+using namespace layout;
+
 constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kBlank = 0x20;
-constexpr uint8_t kBreak = 0x02;       // the break byte; also begins a continuation line
-constexpr uint8_t kComma = 0x2C;
 constexpr uint8_t kApostrophe = 0x27;
 
-constexpr uint32_t kCutLength = 257;   // a line of this length or more is cut
-constexpr uint32_t kCutOffset = 256;   // where a cut line gets its line feed
-constexpr uint32_t kSeparator = 17;    // offset of the size separator
-constexpr uint32_t kDropped = 13;      // the byte that the separator step drops
-constexpr uint32_t kMinContent = 18;   // fewer bytes before the line end: a short line
-constexpr uint32_t kFirstScan = 76;    // start of the first wrapping scan
-constexpr uint32_t kLowestScan = 35;   // lowest offset that a wrapping scan examines
-constexpr uint32_t kNextScan = 42;     // from the found space to the next scan start
+constexpr uint64_t kFirstScan = 76;    // start of the first wrapping scan
+constexpr uint64_t kLowestScan = 35;   // lowest offset that a wrapping scan examines
+constexpr uint64_t kNextScan = 42;     // from the found space to the next scan start
 
 // Character classes over the 256 byte values (code page 437, no locale).
 constexpr bool IsSpaceByte(unsigned b) { return (b >= 0x09 && b <= 0x0D) || b == 0x20; }
@@ -103,13 +99,13 @@ static_assert(kCaseBit['z'] == 0x20 && kCaseBit['Z'] == 0 && kCaseBit[0xE9] == 0
 
 }  // namespace
 
-void ReformatEntryLine(uint8_t* line, uint32_t& length) {
+void ReformatEntryLine(uint8_t* line, uint64_t& length) {
   bool hasLineFeed = length > 0 && line[length - 1] == kLineFeed;
-  const uint32_t content = hasLineFeed ? length - 1 : length;
+  const uint64_t content = hasLineFeed ? length - 1 : length;
 
   // A short line has no byte of its own at offset 17: no guard test, no
   // separator step, no wrapping (and it is far too short to be cut).
-  if (content < kMinContent) return;
+  if (content < kMinReformat) return;
 
   // 1. Guard: a line already reformatted is left alone.
   if (line[kSeparator] == kComma) return;
@@ -132,21 +128,21 @@ void ReformatEntryLine(uint8_t* line, uint32_t& length) {
   line[kSeparator] = kComma;
 
   // 4. Wrapping. L is taken once and kept through the deletions.
-  const uint32_t limit = length - 2;  // length >= 18 here
-  uint32_t current = length;          // the line's length as the deletions shorten it
-  uint32_t start = kFirstScan;
-  uint32_t lowest = kLowestScan;      // a scan never goes below this offset
+  const uint64_t limit = length - 2;  // length >= 18 here
+  uint64_t current = length;          // the line's length as the deletions shorten it
+  uint64_t start = kFirstScan;
+  uint64_t lowest = kLowestScan;      // a scan never goes below this offset
   while (limit > start) {
     // The scan never examines the line feed or anything behind it.
-    const uint32_t end = hasLineFeed ? current - 1 : current;  // first offset not examinable
+    const uint64_t end = hasLineFeed ? current - 1 : current;  // first offset not examinable
     if (start >= end) break;
 
-    uint32_t q = start;
+    uint64_t q = start;
     while (!kSpaceClass[line[q]] && q > lowest) --q;
     if (!kSpaceClass[line[q]]) break;  // no break place above the previous break: done
     // q >= lowest >= 35 here, so q - 1 is a byte of the line.
     line[q] = kBreak;
-    uint32_t breakAt = q;
+    uint64_t breakAt = q;
     if (kSpaceClass[line[q - 1]]) {
       std::memmove(line + q - 1, line + q, current - q);
       --current;
@@ -158,11 +154,11 @@ void ReformatEntryLine(uint8_t* line, uint32_t& length) {
   length = current;
 }
 
-void CapitalizeLine(uint8_t* line, uint32_t length, uint32_t start) {
+void CapitalizeLine(uint8_t* line, uint64_t length, uint64_t start) {
   if (start >= length) return;
   // Upper-casing never changes whether a byte qualifies, so each byte may be
   // decided from the one before it whether that one was upper-cased or not.
-  uint32_t i = start + 1;
+  uint64_t i = start + 1;
 #if defined(__GNUC__)
   if (i + 16 <= length) {
     // The next block is loaded before this one is stored: a load that overlaps
@@ -193,4 +189,4 @@ void CapitalizeLine(uint8_t* line, uint32_t length, uint32_t start) {
   }
 }
 
-}  // namespace tidylist
+}  // namespace bbs

@@ -1,0 +1,18 @@
+// The names of an area's files as they stand on disk. A list spelt in lower
+// case keeps its backup and temporary file in lower case too, so that the
+// programs always meet the files that TIDYLIST made.
+#pragma once
+
+#include <string>
+
+#include "file_system.h"
+
+namespace bbs {
+
+struct AreaNames {
+  std::string list, backup, temp;
+};
+
+AreaNames NamesSpeltLike(dos::Folder& folder);
+
+}  // namespace bbs

@@ -1,0 +1,121 @@
+// Replacing the list of one area safely, the same for every program that
+// rewrites a list (TIDYLIST tidies it, LISTADD adds to it).
+//
+// The steps, in this order, each a call below:
+//   LockArea    the area folder opened and locked: one program at a time
+//   OpenList    the old list opened, never through a link, and held open
+//   ReadList    its raw bytes read, with a digest of them
+//   ClearStale  a stale backup and temporary file deleted, only now
+//   CreateTemp  the temporary file "00000001.TMP" made, the new list written to it
+//   FinishTemp  ... and made durable
+//   PutInPlace  the old list checked, given its backup name as a second name,
+//               the new one put in its place with one replacing rename, the
+//               old file looked at again for what another program appended
+//               meanwhile, the backup name removed with /NB, the folder synced
+//
+// Every step prints its own message when it fails (and the reason on
+// standard error) and returns false: the area stops, with every file as the
+// message says. Nothing here waits for anyone.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "area_path.h"
+#include "console.h"
+#include "file_system.h"
+#include "text_mode.h"
+
+namespace bbs {
+
+// What the programs work with below their driver.
+struct Context {
+  dos::FileSystem& files;
+  dos::Console& console;
+  std::string_view program;  // lower case, for standard error
+};
+
+// The old list as it was read.
+struct OldList {
+  std::vector<uint8_t> bytes;  // as they stand on disk
+  dos::FileInfo info;          // through the handle, right after reading
+  uint64_t digest = 0;         // of `bytes`
+};
+
+class ListReplacement {
+ public:
+  ListReplacement(const Context& context, const AreaPaths& paths, bool keepBackup);
+  ~ListReplacement();
+  ListReplacement(const ListReplacement&) = delete;
+  ListReplacement& operator=(const ListReplacement&) = delete;
+
+  // Opens the area folder and takes its lock. A folder that is not there
+  // stops as a list that cannot be opened.
+  bool LockArea();
+
+  enum class Found {
+    List,     // open and held
+    Missing,  // not there (or a folder, a pipe, a device under its name): nothing printed yet
+    Stopped,  // there but not to be used: message printed, nothing touched
+  };
+  Found OpenList();
+  // With the list missing: the backup or temporary file that stands there
+  // instead (and may be the only copy), or an empty string.
+  std::string CopyInsteadOfList();
+  // Says that the list could not be opened (the missing list is a stop).
+  void SayMissing();
+
+  // `midLine`: the console is in the middle of a line (the loading text).
+  bool ReadList(OldList& old, bool midLine);
+  void ClearStale();
+  bool CreateTemp();
+  dos::File& temp() { return *temp_; }
+  bool FinishTemp(dos::TextWriter& writer);
+  bool PutInPlace();
+  // The first list of an area that had none: the temporary file gets the
+  // list's name, never replacing one that appeared meanwhile.
+  bool PutFirstList();
+
+  // After an out-of-memory stop: the temporary file goes while it holds
+  // nothing that is needed. Takes no memory of its own beyond the delete's.
+  void Abandon() noexcept;
+
+  const AreaPaths& paths() const { return paths_; }
+
+ private:
+  enum class Stage { Preparing, Replacing, Done };
+
+  bool Refers(const std::string& name, const dos::FileInfo& expected);
+  bool HeldBeginsWith(uint64_t size, uint64_t digest, const std::string& path);
+  enum class Change { None, Grew, Other };
+  Change LookAtOld(dos::FileInfo& now);
+  bool KeepAppended(uint64_t from, uint64_t to);
+  bool PutBackChanged(bool linked);
+  bool PutInPlaceByRenames();
+  bool Finish(bool linked);
+  void DeleteOurTemp();
+  void SayWhereCopiesAre();
+  void Fail(const dos::Status& status);
+  void Fail(const std::string& path, const char* reason);
+
+  const Context& context_;
+  AreaPaths paths_;
+  bool keepBackup_;
+  std::unique_ptr<dos::Folder> folder_;
+  std::unique_ptr<dos::File> held_;  // the old list, open until the area is done
+  std::unique_ptr<dos::File> temp_;
+  dos::FileInfo tempInfo_;
+  dos::FileInfo old_;  // identity, size read and time of the old list
+  uint64_t oldDigest_ = 0;
+  // The names as they stand on disk: a list spelt in lower case keeps its
+  // backup and temporary file in lower case too.
+  std::string listName_, backupName_, tempName_;
+  Stage stage_ = Stage::Preparing;
+  bool tempIsOurs_ = false;
+  dos::Status missing_;  // why OpenList found no list
+};
+
+}  // namespace bbs

@@ -1,0 +1,130 @@
+// LISTCHK: checks the list of every area named by the configuration file
+// against the files in the area's folder, and says what does not agree. It
+// reads the configuration as CLEARSAV does and never changes a file.
+//
+// Exit status: 0 when nothing was found, 2 when anything was (a skipped area
+// included: it went unchecked), 1 after a fatal error: the command line, the
+// configuration file, or a list too large for memory.
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "check_lists.h"
+
+#include "also_in.h"
+#include "area_path.h"
+#include "area_run.h"
+#include "config_areas.h"
+#include "messages.h"
+#include "program_texts.h"
+#include "report.h"
+#include "say.h"
+#include "text_mode.h"
+
+namespace listchk {
+namespace {
+
+// Says so without taking memory; the findings of the area at hand are incomplete and go.
+int OutOfMemory(dos::Console& console, Report& report, bool progress) {
+  report.DropPending();
+  if (progress) console.Write("\n");
+  console.Write(text::kOutOfMemory);
+  console.Error("listchk: out of memory\n");
+  return 1;
+}
+
+int Run(int argc, char** argv, const dos::Services& services) {
+  dos::Console& console = services.console;
+  auto Say = [&](std::string_view s) { bbs::Say(console, s); };
+  auto SayLine = [&](std::string_view s) { bbs::SayLine(console, s); };
+  if (argc == 2) {
+    const std::string_view only = argv[1];
+    if (only == "--help" || only == "-h" || only == "/?") {
+      Say(text::kHelp);
+      return 0;
+    }
+    if (only == "--version") {
+      Say(bbs::text::VersionLine(text::kProgram));
+      return 0;
+    }
+  }
+  Say(bbs::text::Banner(text::kName, text::kCredit, bbs::text::BannerStyle::TrailingBlank));
+
+  if (argc != 2) {
+    SayLine(bbs::text::kCommandLineError);
+    SayLine(text::kUsage);
+    bbs::Complain(console, text::kProgram, "", "exactly one argument, the configuration file, is needed (see listchk --help)");
+    return 1;
+  }
+
+  const std::string configPath = argv[1];  // as typed, as CLEARSAV takes it
+  std::unique_ptr<dos::File> configFile;
+  const dos::Status opened = services.files.OpenRead(configPath, dos::Share::DenyNone, configFile);
+  if (!opened.ok()) {
+    Say(text::Fill(bbs::text::kErrorOpening, configPath));
+    bbs::Complain(console, text::kProgram, opened);
+    return 1;
+  }
+
+  // Progress only where someone watches: in a file it would be noise between the findings.
+  const bool progress = console.IsTerminal();
+  Report report;
+  AlsoIn alsoIn;
+  dos::TextReader config(*configFile);
+  bbs::ConfigAreas areas(config);
+  long areaNumber = 0;
+  for (;;) {
+    const bbs::ConfigAreas::Line area = areas.Next();
+    if (area.kind == bbs::ConfigAreas::Kind::End) break;
+    if (area.kind == bbs::ConfigAreas::Kind::ReadError) {
+      // The areas behind it are unknown: no summary could be true.
+      Say(text::Fill(bbs::text::kErrorReadingConfig, configPath));
+      bbs::Complain(console, text::kProgram, config.status());
+      return 1;
+    }
+    ++areaNumber;
+    if (area.kind == bbs::ConfigAreas::Kind::Skipped) {
+      Say(area.note);
+      report.CountSkipped();
+      continue;
+    }
+    if (progress) {
+      const std::string shown = bbs::AreaFilePath(area.directory, bbs::kListName);
+      Say(text::Fill(text::Fill(text::kChecking, areaNumber), shown));
+      console.Flush();
+    }
+    try {
+      RunArea(services.files, area.directory, report, alsoIn);
+    } catch (const std::bad_alloc&) {
+      return OutOfMemory(console, report, progress);
+    }
+    if (progress) Say(text::kDone);
+    Say(report.TakePending());
+  }
+
+  try {
+    alsoIn.ReportAll(report);
+    Say(report.TakePending());
+    Say(report.Summary());
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory(console, report, false);
+  }
+  return report.FoundAnything() ? 2 : 0;
+}
+
+}  // namespace
+
+int CheckLists(int argc, char** argv, const dos::Services& services) {
+  int status = 1;
+  try {
+    status = Run(argc, argv, services);
+  } catch (const std::bad_alloc&) {
+    // Outside the areas: before the first, or while the summary was made.
+    services.console.Write(text::kOutOfMemory);
+  }
+  services.console.Flush();
+  return status;
+}
+
+}  // namespace listchk

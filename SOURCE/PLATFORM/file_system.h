@@ -1,0 +1,139 @@
+// The one file-system interface of the programs. Their logic makes no call
+// of its own to the host: `main` hands them a FileSystem (the host's, from
+// FileSystem::Default(), or a test's), and everything below reaches files
+// through it. Modelled on the small, replaceable interfaces that storage
+// engines and build tools use so that tests can fail any call.
+//
+// Names and paths are DOS names as the programs build them ("\" and "/"
+// separate names; dos_name.h). Every implementation owns the DOS name rules
+// for the names it is given, on a host that matches names by case or not:
+// the exact spelling first, else the one name that is equal without regard
+// to the case of a to z (Failure::Ambiguous when there are several), and a
+// new name never doubles a name that exists in another letter case. A name
+// found on disk keeps its spelling there.
+//
+// Every call reports failure with the host's error code, the path as it
+// stands on the host and a reason (status.h). Calls of one FileSystem may
+// come from several threads; a File or a Folder is used by one at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "status.h"
+
+namespace dos {
+
+// The sharing modes of DOS: what other opens of the same file are refused.
+enum class Share { DenyReadWrite, DenyWrite, DenyNone };
+
+enum class NodeType : uint8_t { Missing, File, Folder, Link, Other };
+
+struct FileInfo {
+  NodeType type = NodeType::Missing;
+  uint64_t device = 0;  // with `inode`, the file's identity (volume serial and file ID on Windows)
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t mtimeNs = 0;  // modification time, nanoseconds since 1970
+  uint32_t mode = 0;    // permission bits (POSIX)
+  uint32_t uid = 0;
+  uint32_t gid = 0;
+
+  bool SameFile(const FileInfo& other) const { return device == other.device && inode == other.inode; }
+};
+
+struct DirEntry {
+  std::string name;                      // as spelt on disk
+  NodeType type = NodeType::Other;       // of the name itself; a link is a Link
+  NodeType target = NodeType::Missing;   // for a link: what it leads to (Missing when dangling)
+};
+
+// An open file: raw bytes; DOS text mode is done above it (text_mode.h).
+class File {
+ public:
+  virtual ~File() = default;  // closes; a failure of that close goes unreported
+
+  // Up to n bytes from the current position; `got` is 0 at the end of the file.
+  virtual Status Read(uint8_t* data, size_t n, size_t& got) = 0;
+  // Up to n bytes at `offset`, leaving the current position alone.
+  virtual Status ReadAt(uint64_t offset, uint8_t* data, size_t n, size_t& got) = 0;
+  // All n bytes at the current position.
+  virtual Status Write(const uint8_t* data, size_t n) = 0;
+  // What was written made durable.
+  virtual Status Sync() = 0;
+  // Once; a second call gives the first one's result.
+  virtual Status Close() = 0;
+  // Identity, size and time through the handle, wherever the name went.
+  virtual Status Info(FileInfo& info) = 0;
+  // The permission bits, and where allowed the owner and group, of another
+  // file; never the set-user-ID or set-group-ID bit.
+  virtual Status TakeOwnerAndMode(const FileInfo& from) = 0;
+  // The host path it was opened by, for messages.
+  virtual const std::string& path() const = 0;
+};
+
+// An open folder. Every name below is one name in it, never a path: the
+// folder cannot be swapped for another (or for a link) while it is open.
+class Folder {
+ public:
+  virtual ~Folder() = default;  // also releases its lock
+
+  virtual const std::string& path() const = 0;  // the host path, as spelt on disk
+  virtual Status Info(FileInfo& info) = 0;      // the folder's own identity
+
+  // Exclusive, never waits: Busy when another program holds it, Unsupported
+  // where the file system cannot lock (the caller goes on without). It
+  // blocks nobody's use of the folder and dies with the process.
+  virtual Status Lock() = 0;
+
+  // The name as it stands on disk; NotFound or Ambiguous.
+  virtual Status Find(std::string_view name, std::string& onDisk) = 0;
+  // The name itself (a link is a Link), or with `follow` what it leads to.
+  virtual Status Stat(std::string_view name, bool follow, FileInfo& info) = 0;
+  virtual Status List(std::vector<DirEntry>& entries) = 0;  // "." and ".." left out
+
+  // An existing regular file, for reading; never through a symbolic link
+  // (IsLink), never a folder, pipe or device (NotAFile).
+  virtual Status OpenRead(std::string_view name, Share share, std::unique_ptr<File>& file) = 0;
+  // A new file for writing; Exists when the name is there in any letter case.
+  virtual Status CreateNew(std::string_view name, Share share, std::unique_ptr<File>& file) = 0;
+  // A new file without a name, which vanishes unless it is given one;
+  // Unsupported where the file system has none.
+  virtual Status CreateUnnamed(std::unique_ptr<File>& file) = 0;
+  // Gives a file of CreateUnnamed its name; Exists when it is there.
+  virtual Status GiveName(File& unnamed, std::string_view name) = 0;
+
+  // Never replaces: Exists when `to` is there in any letter case.
+  virtual Status Rename(std::string_view from, std::string_view to) = 0;
+  // `to` (in whatever letter case it stands) replaced at once if it is there.
+  virtual Status Replace(std::string_view from, std::string_view to) = 0;
+  // A second name for a file; Exists when it is there, Unsupported where the
+  // file system has no hard links.
+  virtual Status Link(std::string_view existing, std::string_view name) = 0;
+  // Files only, never a folder.
+  virtual Status Delete(std::string_view name) = 0;
+  // The names in it made durable.
+  virtual Status Sync() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The host's file system, for `main`.
+  static FileSystem& Default();
+
+  // An existing regular file by path (a link is followed), for reading.
+  virtual Status OpenRead(const std::string& path, Share share, std::unique_ptr<File>& file) = 0;
+  // A folder by path (links on the way are followed); NotFound when it is not there.
+  virtual Status OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) = 0;
+  // The path as it stands on the host, absolute: the names that exist as
+  // spelt on disk, the rest as given, with the host's separator.
+  virtual std::string HostPath(const std::string& path) = 0;
+};
+
+}  // namespace dos

@@ -1,0 +1,23 @@
+// What the programs are handed by `main`: the file system, the console, the
+// speaker and the clock. Nothing below `main` reaches the host otherwise.
+#pragma once
+
+#include "clock.h"
+#include "console.h"
+#include "file_system.h"
+#include "speaker.h"
+
+namespace dos {
+
+struct Services {
+  FileSystem& files;
+  Console& console;
+  Speaker& speaker;
+  Clock& clock;
+};
+
+// The host's, with the process made ready for them: a file-size limit makes
+// a write fail instead of ending the program.
+Services HostServices();
+
+}  // namespace dos

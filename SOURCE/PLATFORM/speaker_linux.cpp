@@ -1,0 +1,52 @@
+// The alarm on Linux: only on the controlling terminal, where someone sits.
+// On a virtual console the PC speaker sounds through its ioctl; on any other
+// terminal a bell byte goes to the terminal (never to standard output).
+// Without a controlling terminal (cron, a service) nothing is sounded.
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "speaker.h"
+
+namespace dos {
+namespace {
+
+constexpr unsigned long kTimerHz = 1193180;  // the clock of the PC's programmable interval timer
+
+void Wait(unsigned milliseconds) {
+  timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+class TerminalSpeaker final : public Speaker {
+ public:
+  void Tone(unsigned hertz, unsigned milliseconds) override {
+    if (hertz == 0 || milliseconds == 0) return;
+    const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (tty < 0) return;
+    if (ioctl(tty, KIOCSOUND, static_cast<unsigned long>(kTimerHz / hertz)) == 0) {
+      Wait(milliseconds);
+      ioctl(tty, KIOCSOUND, 0UL);
+    } else {
+      static const char kBell = 0x07;
+      if (write(tty, &kBell, 1) != 1) {
+        // a terminal that takes nothing: silent
+      }
+    }
+    close(tty);
+  }
+};
+
+}  // namespace
+
+Speaker& Speaker::Default() {
+  static TerminalSpeaker host;
+  return host;
+}
+
+}  // namespace dos

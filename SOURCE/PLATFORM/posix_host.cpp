@@ -1,6 +1,4 @@
-// The host's services on a POSIX system: the file system, standard output
-// and error written with write(2) so that no library converts a byte, and
-// the clock.
+// The host's services on a POSIX system: the file system and the clock.
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,28 +10,6 @@
 
 namespace dos {
 namespace {
-
-void WriteAll(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    const ssize_t put = write(fd, data, n);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (put == 0) return;
-    data += put;
-    n -= static_cast<size_t>(put);
-  }
-}
-
-class PosixConsole final : public BufferedConsole {
- public:
-  bool IsTerminal() override { return isatty(STDOUT_FILENO) == 1; }
-
- protected:
-  void WriteOut(const char* data, size_t n) override { WriteAll(STDOUT_FILENO, data, n); }
-  void WriteErr(const char* data, size_t n) override { WriteAll(STDERR_FILENO, data, n); }
-};
 
 class PosixClock final : public Clock {
  public:
@@ -61,11 +37,6 @@ class PosixClock final : public Clock {
 
 FileSystem& FileSystem::Default() {
   static posix::PosixFileSystem host;
-  return host;
-}
-
-Console& Console::Default() {
-  static PosixConsole host;
   return host;
 }
 

@@ -5,6 +5,7 @@
 #include "area_path.h"
 #include "dos_case.h"
 #include "dos_file.h"
+#include "line_findings.h"
 #include "list_names.h"
 #include "messages.h"
 
@@ -51,7 +52,7 @@ std::string NoListDetail(ListStatus status, bool folderRead, const std::vector<d
 
 }  // namespace
 
-void RunArea(const std::string& directory, Report& report, AlsoIn& alsoIn) {
+void RunArea(const std::string& directory, bool byDate, Report& report, AlsoIn& alsoIn) {
   std::string shown = directory;
   bbs::UpperCaseAZ(shown);
   const std::string listPath = bbs::AreaFilePath(directory, bbs::kListName);
@@ -72,7 +73,9 @@ void RunArea(const std::string& directory, Report& report, AlsoIn& alsoIn) {
   }
   report.CountArea();
   report.CountEntries(list.entries);
-  alsoIn.AddArea(shown, CheckArea(shown, list, folder, report));
+  const std::string_view text(reinterpret_cast<const char*>(list.text.data()), list.text.size());
+  const std::vector<LineFinding> lines = FindLineFindings(text, list.afterEof, byDate);
+  alsoIn.AddArea(shown, CheckArea(shown, list, folder, lines, report));
 }
 
 }  // namespace listchk

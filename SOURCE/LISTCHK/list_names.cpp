@@ -5,6 +5,8 @@
 
 #include "dos_file.h"
 #include "line_class.h"
+#include "line_findings.h"
+#include "raw_tail.h"
 #include "short_name.h"
 
 namespace listchk {
@@ -65,6 +67,15 @@ ListStatus ReadList(const std::string& path, AreaList& list) {
   std::unique_ptr<dos::File> in = dos::OpenRead(path, dos::Share::DenyWrite, &why);
   if (!in) return StatusOf(why);
   if (!in->ReadRest(list.text)) return ListStatus::ReadError;
+  // Text mode stops at the first 0x1A. Only a file longer than its text (CRs
+  // dropped, or a mark) can have bytes behind one, and the mark stands at or
+  // after the text's length, so the raw read starts there. The list stays
+  // open meanwhile, so that nobody writes it between the two reads.
+  dos::FileInfo info;
+  if (!in->Info(info) || info.size > list.text.size()) {
+    std::string raw;
+    if (ReadRawFrom(path, list.text.size(), raw)) list.afterEof = AfterFirstEof(raw);
+  }
   in.reset();
   TakeNames(list);
   return ListStatus::Read;

@@ -17,6 +17,7 @@ struct ListedName {
 
 struct AreaList {
   std::vector<uint8_t> text;      // the whole list as read in text mode
+  std::string afterEof;           // the raw bytes after its first 0x1A, if it has one
   std::vector<ListedName> named;  // entry lines with a name, in list order
   std::vector<uint64_t> unnamed;  // line numbers of entry lines whose name field is all blanks
   uint64_t entries = 0;           // every entry line
@@ -25,7 +26,8 @@ struct AreaList {
 enum class ListStatus { Read, NotFound, Ambiguous, Denied, NotAFile, OpenFailed, ReadError };
 
 // Opens the list denying others to write it, reads it in one pass and splits
-// it into names. `list` is emptied first.
+// it into names; what stands after an end-of-file mark is read raw. `list` is
+// emptied first.
 ListStatus ReadList(const std::string& path, AreaList& list);
 
 // Splits `list.text` into lines and takes the names of the entry lines.

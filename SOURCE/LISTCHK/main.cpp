@@ -16,6 +16,7 @@
 #include "config_areas.h"
 #include "console.h"
 #include "dos_file.h"
+#include "header_reading.h"
 #include "messages.h"
 #include "report.h"
 
@@ -24,6 +25,22 @@ namespace {
 
 using bbs::Say;
 using bbs::SayLine;
+
+// The start of the configuration as text mode reads it: the header and the
+// first byte of an area line, as far as ReadHeader needs. Read apart from the
+// area reading, which skips the header itself; a failure here is that one's to tell.
+std::string ConfigStart(const std::string& configPath) {
+  std::string out;
+  std::unique_ptr<dos::File> config = dos::OpenRead(configPath, dos::Share::DenyNone);
+  if (!config) return out;
+  char line[bbs::kConfigReadBound + 2];
+  for (int k = 0; k < 4; ++k) {
+    const long n = config->ReadLine(line, bbs::kConfigReadBound);
+    if (n <= 0) break;
+    out.append(line, static_cast<size_t>(n));
+  }
+  return out;
+}
 
 // Says so without taking memory; the findings of the area at hand are incomplete and go.
 int OutOfMemory(Report& report, bool progress) {
@@ -54,6 +71,13 @@ int CheckLists(int argc, char** argv) {
   const bool progress = dos::ConsoleIsTerminal();
   Report report;
   AlsoIn alsoIn;
+  // TIDYLIST's own reading of the header: where its areas begin, and the sort
+  // mode that the DATE findings depend on.
+  const HeaderReading header = ReadHeader(ConfigStart(configPath));
+  if (header.differs) {
+    report.Add(Tag::Header, {}, configPath, header.detail);
+    Say(report.TakePending());
+  }
   bbs::ConfigAreas areas(*config);
   long areaNumber = 0;
   for (;;) {
@@ -76,7 +100,7 @@ int CheckLists(int argc, char** argv) {
       dos::ConsoleFlush();
     }
     try {
-      RunArea(area.directory, report, alsoIn);
+      RunArea(area.directory, header.byDate, report, alsoIn);
     } catch (const std::bad_alloc&) {
       return OutOfMemory(report, progress);
     }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "memory_file.h"
 #include "process_area.h"
 #include "sort.h"
+#include "text_mode.h"
 
 namespace listchk {
 namespace {
@@ -321,6 +324,31 @@ TEST(LineFindings, AfterFirstEof) {
   EXPECT_EQ(AfterFirstEof("\r\n\x1A" "B\x1A" "C"), "B\x1A" "C");
 }
 
+TEST(LineFindings, AnyBytesGiveOrderedOneLineDetails) {
+  // Lines of random bytes, line feeds and the bytes that decide a line's
+  // class made frequent.
+  std::mt19937 rng(7);
+  const uint8_t frequent[] = {'\n', ' ', 0x02, ',', '/', '0', '9', 'A', 0x00, 0xC4};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int length = std::uniform_int_distribution<int>(0, 900)(rng);
+    for (int k = 0; k < length; ++k) {
+      const unsigned r = rng();
+      text.push_back(static_cast<char>(r % 3 == 0 ? frequent[(r >> 8) % sizeof frequent] : (r >> 8) & 0xFF));
+    }
+    const uint64_t lines = static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const std::vector<LineFinding> found = FindLineFindings(text, round % 2 ? "x" : "", round % 3 == 0);
+    ExpectPrintable(found);
+    for (size_t k = 0; k < found.size(); ++k) {
+      EXPECT_GE(found[k].line, 1u);
+      EXPECT_LE(found[k].line, lines);
+      if (k > 0) {
+        EXPECT_LE(found[k - 1].line, found[k].line);
+      }
+    }
+  }
+}
+
 // ---- The header as TIDYLIST reads it ----------------------------------------
 
 TEST(ReadHeader, SortModeAsTidylistReadsIt) {
@@ -393,6 +421,76 @@ TEST(ReadHeader, HeaderLinesOverTidylistsBounds) {
     EXPECT_EQ(h.differs, !c.detail.empty());
     EXPECT_EQ(h.detail, c.detail);
     EXPECT_EQ(h.byDate, c.byDate);
+  }
+}
+
+// Bytes from memory, in blocks of a few bytes, for the text-mode reader.
+class MemorySource : public dos::ByteSource {
+ public:
+  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+  long ReadBlock(uint8_t* out, size_t n) override {
+    const size_t k = std::min({n, bytes_.size() - pos_, size_t{7}});
+    std::memcpy(out, bytes_.data() + pos_, k);
+    pos_ += k;
+    return static_cast<long>(k);
+  }
+
+ private:
+  std::string bytes_;
+  size_t pos_ = 0;
+};
+
+TEST(ReadHeader, AgreesWithTheReadsItStandsFor) {
+  // Random configurations through the real text-mode reads: TIDYLIST's three
+  // with 50, 20, 20 (any of them at the end stops it), the others' with 150.
+  std::mt19937 rng(11);
+  const int lengths[] = {0, 5, 17, 18, 19, 47, 48, 49, 50, 147, 148, 149, 150, 200};
+  const char* sortLines[] = {"DATE-D", "date-a", "DATE-A ", "NAME"};
+  for (int round = 0; round < 3000; ++round) {
+    std::string raw;
+    const int lines = std::uniform_int_distribution<int>(0, 5)(rng);
+    for (int k = 0; k < lines; ++k) {
+      if (rng() % 4 == 0) {
+        raw += sortLines[rng() % 4];
+      } else {
+        raw.append(static_cast<size_t>(lengths[rng() % 14]), static_cast<char>('a' + k));
+      }
+      if (rng() % 8 != 0) raw += rng() % 2 ? "\r\n" : "\n";
+    }
+    if (rng() % 10 == 0) raw.insert(rng() % (raw.size() + 1), "\x1A");
+
+    MemorySource all(raw);
+    dos::TextReader text(all);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(text.ReadRest(bytes));
+    const std::string config(bytes.begin(), bytes.end());
+
+    char buffer[152];
+    MemorySource forTidylist(raw);
+    dos::TextReader tidylist(forTidylist);
+    long taken = 0;
+    bool stopped = false, byDate = false;
+    const int bounds[3] = {50, 20, 20};
+    for (int k = 0; k < 3 && !stopped; ++k) {
+      const long n = tidylist.ReadLine(buffer, bounds[k]);
+      stopped = n == 0;
+      taken += n;
+      if (k == 2 && !stopped) {
+        const std::string sort(buffer, strnlen(buffer, static_cast<size_t>(n)));
+        byDate = sort == "DATE-D\n" || sort == "date-a\n" || sort == "DATE-A\n";
+      }
+    }
+    MemorySource forOthers(raw);
+    dos::TextReader others(forOthers);
+    long skipped = 0;
+    for (int k = 0; k < 3; ++k) skipped += others.ReadLine(buffer, 150);
+
+    SCOPED_TRACE(raw);
+    const HeaderReading h = ReadHeader(config);
+    EXPECT_EQ(h.differs, !stopped && taken != skipped);
+    EXPECT_EQ(h.byDate, byDate);
+    EXPECT_EQ(h.detail.empty(), !h.differs);
+    for (char c : h.detail) EXPECT_TRUE(c >= 0x20 && c <= 0x7E);
   }
 }
 

@@ -48,37 +48,32 @@ class FaultyFileSystem::FaultyFile final : public dos::File {
 
   dos::Status Read(uint8_t* data, size_t n, size_t& got) override {
     got = 0;
-    dos::Status s = fs_.Check(Op::Read, folder_, path());
-    return s.ok() ? base_->Read(data, n, got) : s;
+    return fs_.Around(Op::Read, folder_, path(), [&] { return base_->Read(data, n, got); });
   }
   dos::Status ReadAt(uint64_t offset, uint8_t* data, size_t n, size_t& got) override {
     got = 0;
-    dos::Status s = fs_.Check(Op::Read, folder_, path());
-    return s.ok() ? base_->ReadAt(offset, data, n, got) : s;
+    return fs_.Around(Op::Read, folder_, path(), [&] { return base_->ReadAt(offset, data, n, got); });
   }
   dos::Status Write(const uint8_t* data, size_t n) override {
-    dos::Status s = fs_.Check(Op::Write, folder_, path());
-    return s.ok() ? base_->Write(data, n) : s;
+    return fs_.Around(Op::Write, folder_, path(), [&] { return base_->Write(data, n); });
   }
   dos::Status Sync() override {
-    dos::Status s = fs_.Check(Op::Sync, folder_, path());
-    return s.ok() ? base_->Sync() : s;
+    return fs_.Around(Op::Sync, folder_, path(), [&] { return base_->Sync(); });
   }
   dos::Status Close() override {
     if (closed_) return closeStatus_;
     closed_ = true;
-    dos::Status s = fs_.Check(Op::Close, folder_, path());
-    dos::Status b = base_->Close();
-    closeStatus_ = s.ok() ? b : s;
+    dos::Status b;
+    dos::Status s = fs_.Around(Op::Close, folder_, path(), [&] { return b = base_->Close(); });
+    if (!s.ok() && b.ok()) base_->Close();  // an injected failure: the file is closed all the same
+    closeStatus_ = s;
     return closeStatus_;
   }
   dos::Status Info(dos::FileInfo& info) override {
-    dos::Status s = fs_.Check(Op::Info, folder_, path());
-    return s.ok() ? base_->Info(info) : s;
+    return fs_.Around(Op::Info, folder_, path(), [&] { return base_->Info(info); });
   }
   dos::Status TakeOwnerAndMode(const dos::FileInfo& from) override {
-    dos::Status s = fs_.Check(Op::Mode, folder_, path());
-    return s.ok() ? base_->TakeOwnerAndMode(from) : s;
+    return fs_.Around(Op::Mode, folder_, path(), [&] { return base_->TakeOwnerAndMode(from); });
   }
   const std::string& path() const override { return base_->path(); }
   dos::File& base() { return *base_; }
@@ -136,21 +131,20 @@ class FaultyFileSystem::FaultyFolder final : public dos::Folder {
  private:
   template <typename F>
   dos::Status Call(Op op, F&& f) {
-    dos::Status s = fs_.Check(op, path(), path());
-    return s.ok() ? f() : s;
+    return fs_.Around(op, path(), path(), std::forward<F>(f));
   }
   template <typename F>
   dos::Status Open(Op op, std::unique_ptr<dos::File>& file, F&& f) {
     file.reset();
-    dos::Status s = fs_.Check(op, path(), path());
-    if (!s.ok()) return s;
-    std::unique_ptr<dos::File> inner;
-    s = f(inner);
-    if (s.ok()) {
-      AllocationFaults::Pause pause;
-      file = std::make_unique<FaultyFile>(fs_, std::move(inner), path());
-    }
-    return s;
+    return fs_.Around(op, path(), path(), [&] {
+      std::unique_ptr<dos::File> inner;
+      dos::Status s = f(inner);
+      if (s.ok()) {
+        AllocationFaults::Pause pause;
+        file = std::make_unique<FaultyFile>(fs_, std::move(inner), path());
+      }
+      return s;
+    });
   }
 
   FaultyFileSystem& fs_;
@@ -185,7 +179,8 @@ uint64_t FaultyFileSystem::CountIn(const std::string& folder, Op op) const {
   return it == perFolder_.end() ? 0 : it->second;
 }
 
-dos::Status FaultyFileSystem::Check(Op op, const std::string& folder, const std::string& path) {
+dos::Status FaultyFileSystem::Check(Op op, const std::string& folder, const std::string& path,
+                                    std::vector<std::function<void()>>* after) {
   AllocationFaults::Pause pause;
   const int kind = static_cast<int>(op);
   std::vector<std::function<void()>> calls;
@@ -203,7 +198,12 @@ dos::Status FaultyFileSystem::Check(Op op, const std::string& folder, const std:
           if (at == rule.n) KillNow();
           break;
         case FaultRule::Action::Call:
-          if (at == rule.n) calls.push_back(rule.call);
+          if (at == rule.n) {
+            if (rule.afterCall && after)
+              after->push_back(rule.call);
+            else if (!rule.afterCall)
+              calls.push_back(rule.call);
+          }
           break;
         case FaultRule::Action::Fail:
         case FaultRule::Action::FailFromHereOn:
@@ -221,28 +221,28 @@ dos::Status FaultyFileSystem::Check(Op op, const std::string& folder, const std:
 
 dos::Status FaultyFileSystem::OpenRead(const std::string& path, dos::Share share, std::unique_ptr<dos::File>& file) {
   file.reset();
-  dos::Status s = Check(Op::Open, "", path);
-  if (!s.ok()) return s;
-  std::unique_ptr<dos::File> inner;
-  s = base_.OpenRead(path, share, inner);
-  if (s.ok()) {
-    AllocationFaults::Pause pause;
-    file = std::make_unique<FaultyFile>(*this, std::move(inner), "");
-  }
-  return s;
+  return Around(Op::Open, "", path, [&] {
+    std::unique_ptr<dos::File> inner;
+    dos::Status s = base_.OpenRead(path, share, inner);
+    if (s.ok()) {
+      AllocationFaults::Pause pause;
+      file = std::make_unique<FaultyFile>(*this, std::move(inner), "");
+    }
+    return s;
+  });
 }
 
 dos::Status FaultyFileSystem::OpenFolder(const std::string& path, std::unique_ptr<dos::Folder>& folder) {
   folder.reset();
-  dos::Status s = Check(Op::OpenFolder, "", path);
-  if (!s.ok()) return s;
-  std::unique_ptr<dos::Folder> inner;
-  s = base_.OpenFolder(path, inner);
-  if (s.ok()) {
-    AllocationFaults::Pause pause;
-    folder = std::make_unique<FaultyFolder>(*this, std::move(inner));
-  }
-  return s;
+  return Around(Op::OpenFolder, "", path, [&] {
+    std::unique_ptr<dos::Folder> inner;
+    dos::Status s = base_.OpenFolder(path, inner);
+    if (s.ok()) {
+      AllocationFaults::Pause pause;
+      folder = std::make_unique<FaultyFolder>(*this, std::move(inner));
+    }
+    return s;
+  });
 }
 
 bool FaultyFileSystem::AddRules(const std::string& setting) {

@@ -52,6 +52,7 @@ struct FaultRule {
   Action action = Action::Fail;
   dos::Failure failure = dos::Failure::Other;
   std::function<void()> call;  // Call: runs before the Nth call, which then goes on
+  bool afterCall = false;      // Call: runs right after the Nth call instead
   std::string folder;          // only calls in this host folder count (empty: every call)
 };
 
@@ -80,8 +81,19 @@ class FaultyFileSystem final : public dos::FileSystem {
 
   class FaultyFile;
   class FaultyFolder;
-  // The failure the rules give the call (ok: go on).
-  dos::Status Check(Op op, const std::string& folder, const std::string& path);
+  // The failure the rules give the call (ok: go on); what is to run after it
+  // goes into `after`.
+  dos::Status Check(Op op, const std::string& folder, const std::string& path,
+                    std::vector<std::function<void()>>* after = nullptr);
+  // Runs the call `f` as the rules say.
+  template <typename F>
+  dos::Status Around(Op op, const std::string& folder, const std::string& path, F&& f) {
+    std::vector<std::function<void()>> after;
+    dos::Status s = Check(op, folder, path, &after);
+    if (s.ok()) s = f();
+    for (const auto& call : after) call();
+    return s;
+  }
 
  private:
   dos::FileSystem& base_;

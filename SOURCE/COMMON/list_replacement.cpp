@@ -156,7 +156,17 @@ bool ListReplacement::CreateTemp() {
     return false;
   }
   tempIsOurs_ = true;
-  temp_->Info(tempInfo_);
+  const dos::Status known = temp_->Info(tempInfo_);
+  if (!known.ok()) {
+    // Made by us this moment, in a folder that we hold: the name is ours.
+    Say(context_.console, Fill(text::kErrorOpeningTemp, paths_.temp));
+    SayLine(context_.console, text::kProgramHalting);
+    Fail(known);
+    temp_.reset();
+    folder_->Delete(tempName_);
+    tempIsOurs_ = false;
+    return false;
+  }
   if (held_) {
     const dos::Status mode = temp_->TakeOwnerAndMode(old_);
     if (!mode.ok()) {
@@ -171,13 +181,16 @@ bool ListReplacement::CreateTemp() {
 
 bool ListReplacement::FinishTemp(dos::TextWriter& writer) {
   dos::Status s = writer.Flush() ? temp_->Sync() : writer.status();
-  if (s.ok()) s = temp_->Info(tempInfo_);
+  dos::FileInfo written;
+  if (s.ok()) s = temp_->Info(written);
+  if (s.ok()) tempInfo_ = written;
   if (!s.ok()) {
     Say(context_.console, Fill(text::kErrorWritingTemp, paths_.temp));
     Fail(s);
     DeleteOurTemp();
     return false;
   }
+  tempComplete_ = true;
   return true;
 }
 
@@ -225,15 +238,32 @@ void ListReplacement::DeleteOurTemp() {
   if (!tempIsOurs_ || !folder_) return;
   const dos::FileInfo ours = tempInfo_;
   temp_.reset();
-  if (Refers(tempName_, ours)) folder_->Delete(tempName_);
   tempIsOurs_ = false;
+  dos::Status unknown;
+  bool gone = false;
+  if (Refers(tempName_, ours, &unknown)) {
+    unknown = folder_->Delete(tempName_);
+    gone = unknown.ok();
+  } else {
+    gone = unknown.ok();  // not there, or another program's by now: not ours to remove
+  }
+  // A complete new list that could not be checked or removed stays, and is said.
+  if (!gone && tempComplete_) Say(context_.console, Fill(text::kNewListKept, paths_.temp));
 }
 
+ListReplacement::Holds ListReplacement::Holding(const std::string& name, const dos::FileInfo& expected) {
+  dos::Status unknown;
+  if (Refers(name, expected, &unknown)) return Holds::Yes;
+  return unknown.ok() ? Holds::No : Holds::Unknown;
+}
+
+// Each copy that is not under the list's name, wherever it may be: a name
+// that cannot be checked is said as well, since it was ours last.
 void ListReplacement::SayWhereCopiesAre() {
-  const bool oldInPlace = Refers(listName_, old_);
-  const bool newInPlace = Refers(listName_, tempInfo_);
-  if (!oldInPlace && Refers(backupName_, old_)) Say(context_.console, Fill(text::kOldListKept, paths_.backup));
-  if (!newInPlace && Refers(tempName_, tempInfo_)) Say(context_.console, Fill(text::kNewListKept, paths_.temp));
+  if (Holding(listName_, old_) != Holds::Yes && Holding(backupName_, old_) != Holds::No)
+    Say(context_.console, Fill(text::kOldListKept, paths_.backup));
+  if (tempComplete_ && Holding(listName_, tempInfo_) != Holds::Yes && Holding(tempName_, tempInfo_) != Holds::No)
+    Say(context_.console, Fill(text::kNewListKept, paths_.temp));
 }
 
 bool ListReplacement::KeepAppended(uint64_t from, uint64_t to) {

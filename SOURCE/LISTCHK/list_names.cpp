@@ -80,7 +80,7 @@ ListStatus ReadList(dos::Folder& folder, AreaList& list) {
     list.text.insert(list.text.end(), block, block + got);
   }
   in.reset();
-  if (const void* eof = std::memchr(list.text.data(), dos::kEndOfFile, list.text.size())) {
+  if (const void* eof = list.text.empty() ? nullptr : std::memchr(list.text.data(), dos::kEndOfFile, list.text.size())) {
     const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(eof) - list.text.data());
     list.afterEof.assign(reinterpret_cast<const char*>(list.text.data()) + at + 1, list.text.size() - at - 1);
     list.text.resize(at);

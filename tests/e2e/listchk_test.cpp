@@ -1,10 +1,8 @@
 // LISTCHK's run, end to end: what it finds in real area folders, in which
 // order it says so, its exit status, and that it leaves every file as it was.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "terminal_harness.h"
 
 namespace e2e {
 namespace {
@@ -590,55 +589,6 @@ TEST_F(ListchkRun, PosixNothingIsFoundInAreasThatTidylistJustRewrote) {
   EXPECT_EQ(r.output, kBanner + Summary(2, 5, kNothing));
 }
 
-// Runs a program with a terminal as its standard output (raw: the bytes as written).
-Result RunOnTerminal(const fs::path& dir, const std::vector<std::string>& command,
-                     const std::vector<std::string>& args) {
-  Result result;
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return result;
-  // Kept open here as well, so that the output can be read after the program has ended.
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (terminal < 0) return result;
-  termios mode;
-  tcgetattr(terminal, &mode);
-  cfmakeraw(&mode);
-  tcsetattr(terminal, TCSANOW, &mode);
-
-  std::vector<std::string> all = command;
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
-    dup2(terminal, 1);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=1", 1);
-    setenv("UBSAN_OPTIONS", "exitcode=86:halt_on_error=1:print_stacktrace=1", 1);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  bool ended = false;
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
-      char chunk[4096];
-      const ssize_t n = read(master, chunk, sizeof chunk);
-      if (n > 0) result.output.append(chunk, static_cast<size_t>(n));
-      continue;
-    }
-    if (ended) break;  // nothing more to read from a program that has ended
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-  }
-  close(terminal);
-  close(master);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
-
 TEST_F(ListchkRun, PosixProgressOnlyOnATerminal) {
   const std::string x149(149, 'x');
   Put("BBS.CFG", Config({"AREA1", x149, "AREA2"}));
@@ -655,13 +605,19 @@ TEST_F(ListchkRun, PosixProgressOnlyOnATerminal) {
   EXPECT_EQ(r.output, kBanner + "MISSING    AREA1\\FOO.ZIP\n" + findings +
                           "ALSO-IN    AREA1\\FOO.ZIP (also in AREA2\\)\n" + summary);
 
-  r = RunOnTerminal(dir_, ListchkCommand(), {"BBS.CFG"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.output, kBanner +
-                          "Checking File Area 1 - Path: AREA1\\SFFILES.BBS . . . . . DONE!\n"
-                          "MISSING    AREA1\\FOO.ZIP\n" +
-                          findings + "Checking File Area 3 - Path: AREA2\\SFFILES.BBS . . . . . DONE!\n" +
-                          "ALSO-IN    AREA1\\FOO.ZIP (also in AREA2\\)\n" + summary);
+  const std::string onTerminal = kBanner +
+                                 "Checking File Area 1 - Path: AREA1\\SFFILES.BBS . . . . . DONE!\n"
+                                 "MISSING    AREA1\\FOO.ZIP\n" +
+                                 findings + "Checking File Area 3 - Path: AREA2\\SFFILES.BBS . . . . . DONE!\n" +
+                                 "ALSO-IN    AREA1\\FOO.ZIP (also in AREA2\\)\n" + summary;
+  TerminalResult t = RunOnTerminal(dir_, ListchkCommand(), {"BBS.CFG"}, {{"LC_ALL", "C"}});
+  EXPECT_EQ(t.status, 2);
+  EXPECT_EQ(t.terminal, onTerminal);
+  // A UTF-8 terminal gets the same text with its bullet in UTF-8.
+  t = RunOnTerminal(dir_, ListchkCommand(), {"BBS.CFG"}, {{"LC_ALL", "C.UTF-8"}});
+  EXPECT_EQ(t.status, 2);
+  EXPECT_EQ(t.terminal,
+            onTerminal.substr(0, onTerminal.size() - summary.size()) + "\xE2\x96\xA0" + summary.substr(1));
 }
 
 }  // namespace

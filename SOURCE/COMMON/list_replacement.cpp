@@ -274,7 +274,8 @@ bool ListReplacement::KeepAppended(uint64_t from, uint64_t to) {
     size_t got = 0;
     s = held_->ReadAt(at, block.data(), static_cast<size_t>(std::min<uint64_t>(block.size(), to - at)), got);
     if (s.ok() && got == 0) break;
-    if (s.ok()) s = temp_->Write(block.data(), got);
+    // Behind what others may have added to the new list since it went in place.
+    if (s.ok()) s = temp_->Append(block.data(), got);
     at += got;
   }
   if (s.ok() && at < to) s = dos::Status(dos::Failure::Other, 0, held_->path(), "the list became shorter while it was read");

@@ -63,6 +63,9 @@ class File {
   virtual Status ReadAt(uint64_t offset, uint8_t* data, size_t n, size_t& got) = 0;
   // All n bytes at the current position.
   virtual Status Write(const uint8_t* data, size_t n) = 0;
+  // All n bytes at the end of the file, behind whatever another program
+  // appended meanwhile.
+  virtual Status Append(const uint8_t* data, size_t n) = 0;
   // What was written made durable.
   virtual Status Sync() = 0;
   // Once; a second call gives the first one's result.

@@ -79,6 +79,13 @@ class PosixFile final : public File {
     return Status();
   }
 
+  Status Append(const uint8_t* data, size_t n) override {
+    if (fd_ < 0) return Closed();
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_APPEND) != 0) return FromErrno(errno, path_);
+    return Write(data, n);
+  }
+
   Status Sync() override {
     if (fd_ < 0) return Closed();
     if (fsync(fd_) != 0) return FromErrno(errno, path_);

@@ -30,12 +30,16 @@ Child::Child(const std::filesystem::path& dir, const std::string& program, const
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  int fds[2];
+  int fds[2], errs[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
-  const pid_t pid = fork();
-  if (pid < 0) {
+  if (pipe2(errs, O_CLOEXEC) != 0) {
     close(fds[0]);
     close(fds[1]);
+    return;
+  }
+  const pid_t pid = fork();
+  if (pid < 0) {
+    for (int fd : {fds[0], fds[1], errs[0], errs[1]}) close(fd);
     return;
   }
   if (pid == 0) {
@@ -43,6 +47,7 @@ Child::Child(const std::filesystem::path& dir, const std::string& program, const
     const int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
     dup2(fds[1], 1);
+    dup2(errs[1], 2);
     if (chdir(dir.c_str()) != 0) _exit(126);
     // A sanitizer report must not pass for the programs' own status 1.
     setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=1", 1);
@@ -69,8 +74,10 @@ Child::Child(const std::filesystem::path& dir, const std::string& program, const
     _exit(127);
   }
   close(fds[1]);
+  close(errs[1]);
   pid_ = pid;
   outFd_ = fds[0];
+  errFd_ = errs[0];
 }
 
 Child::~Child() {
@@ -79,6 +86,7 @@ Child::~Child() {
     Wait();
   }
   if (outFd_ >= 0) close(outFd_);
+  if (errFd_ >= 0) close(errFd_);
 }
 
 void Child::Kill() {
@@ -96,21 +104,25 @@ ChildResult Child::Wait() {
     return ms.count() > 0 ? static_cast<int>(ms.count()) : 0;
   };
   char chunk[65536];
-  while (outFd_ >= 0) {
-    pollfd p{outFd_, POLLIN, 0};
-    const int ready = poll(&p, 1, left());
+  while (outFd_ >= 0 || errFd_ >= 0) {
+    pollfd p[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+    const int ready = poll(p, 2, left());
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
       result.timedOut = true;
       Kill();
       break;
     }
-    const ssize_t n = read(outFd_, chunk, sizeof chunk);
-    if (n > 0) {
-      result.output.append(chunk, static_cast<size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      close(outFd_);
-      outFd_ = -1;
+    for (int k = 0; k < 2; ++k) {
+      int& fd = k == 0 ? outFd_ : errFd_;
+      if (fd < 0 || !(p[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n > 0) {
+        (k == 0 ? result.output : result.errors).append(chunk, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fd);
+        fd = -1;
+      }
     }
   }
   int status = 0;

@@ -24,6 +24,7 @@ struct ChildResult {
   int signal = 0;         // the signal that ended it, if one did
   bool timedOut = false;  // killed by us after the time-out
   std::string output;     // standard output, bytes as written
+  std::string errors;     // standard error
 
   bool Exited() const { return signal == 0 && !timedOut && status >= 0; }
   std::string Describe() const;  // for failure messages
@@ -44,6 +45,7 @@ class Child {
  private:
   pid_t pid_ = -1;
   int outFd_ = -1;
+  int errFd_ = -1;
   int timeoutSeconds_ = 60;
   bool waited_ = false;
 };

@@ -173,6 +173,21 @@ TEST_F(ListChanges, AnAppendIsKeptWhereverItLands) {
   }
 }
 
+// Two appenders at once, right after the replacement: one through the name
+// (into the new list), one through a handle on the old file. The bytes kept
+// from the old file go behind the other's, and neither is overwritten.
+TEST_F(ListChanges, AppendsToTheOldAndTheNewListAtOnce) {
+  const std::string other = "OTHER.ZIP         7  12/25/25  Another Upload\r\n";
+  const int handle = memory_->HoldFile("AREA1/SFFILES.BBS");
+  At(Op::Replace, 1, [&] {
+    memory_->AppendHeld(handle, kAppended);
+    memory_->Append("AREA1/SFFILES.BBS", other);
+  }, true);
+  const InProcessRun r = Run();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kNew + other + kAppended);
+}
+
 // An appender that opens the list by its name after the replacement writes
 // into the new list; one that held the old file and writes after our last
 // look writes into the old file, which keeps the backup name.

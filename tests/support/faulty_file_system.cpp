@@ -57,6 +57,9 @@ class FaultyFileSystem::FaultyFile final : public dos::File {
   dos::Status Write(const uint8_t* data, size_t n) override {
     return fs_.Around(Op::Write, folder_, path(), [&] { return base_->Write(data, n); });
   }
+  dos::Status Append(const uint8_t* data, size_t n) override {
+    return fs_.Around(Op::Write, folder_, path(), [&] { return base_->Append(data, n); });
+  }
   dos::Status Sync() override {
     return fs_.Around(Op::Sync, folder_, path(), [&] { return base_->Sync(); });
   }

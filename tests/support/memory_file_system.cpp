@@ -127,6 +127,14 @@ class MemoryFileSystem::MemFile final : public dos::File {
     fs_.Touch(*node_);
     return Status();
   }
+  Status Append(const uint8_t* data, size_t n) override {
+    Guard g(fs_);
+    if (!open_ || !writing_) return Err(Failure::Other, path_, "Bad file descriptor");
+    node_->data.append(reinterpret_cast<const char*>(data), n);
+    position_ = node_->data.size();
+    fs_.Touch(*node_);
+    return Status();
+  }
   Status Sync() override {
     Guard g(fs_);
     return open_ ? Status() : Err(Failure::Other, path_, "Bad file descriptor");

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,13 +38,15 @@ Result RunIn(const fs::path& dir, const std::vector<std::string>& command, const
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  int pipeFds[2];
+  int pipeFds[2], errFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+  if (pipe2(errFds, O_CLOEXEC) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
     int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
     dup2(pipeFds[1], 1);
+    dup2(errFds[1], 2);
     if (chdir(dir.c_str()) != 0) _exit(126);
     // A sanitizer report must not pass for the programs' own status 1.
     setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=1", 1);
@@ -53,14 +56,27 @@ Result RunIn(const fs::path& dir, const std::vector<std::string>& command, const
     _exit(127);
   }
   close(pipeFds[1]);
+  close(errFds[1]);
   Result result;
   char chunk[65536];
-  for (;;) {
-    ssize_t n = read(pipeFds[0], chunk, sizeof chunk);
-    if (n > 0) result.output.append(chunk, static_cast<size_t>(n));
-    else if (n == 0 || errno != EINTR) break;
+  int fds[2] = {pipeFds[0], errFds[0]};
+  while (fds[0] >= 0 || fds[1] >= 0) {
+    pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k] < 0 || !(p[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const ssize_t n = read(fds[k], chunk, sizeof chunk);
+      if (n > 0) {
+        (k == 0 ? result.output : result.errors).append(chunk, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[k]);
+        fds[k] = -1;
+      }
+    }
   }
-  close(pipeFds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

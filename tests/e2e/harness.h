@@ -14,6 +14,7 @@ namespace e2e {
 struct Result {
   int status = -1;     // exit status, or 128 + signal
   std::string output;  // standard output, bytes as written
+  std::string errors;  // standard error
 };
 
 // The command lines of the programs under test (a command may hold blanks,

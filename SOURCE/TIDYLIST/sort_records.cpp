@@ -126,8 +126,7 @@ void SortRecords(SortRecord* records, int64_t count, bool descending, bbs::WorkP
 }
 
 unsigned SortThreads(uint64_t entries, unsigned cpus) {
-  constexpr uint64_t kSmallList = 4 * kSortTaskMin;
-  if (entries < kSmallList || cpus < 2) return 1;
+  if (entries < kSortThreadsFrom || cpus < 2) return 1;
   return std::min(cpus, kMaxSortThreads);
 }
 

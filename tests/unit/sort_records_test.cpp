@@ -283,11 +283,11 @@ TEST(SortRecords, SmallTasksGiveTheSerialOrderOnEveryThreadCount) {
 }
 
 // The task size of the program, with sizes around twice it (below which the
-// sort stays in one thread) and a few times it. The pivot-defeating input is
+// sort stays in one thread) and several times it. The pivot-defeating input is
 // left to the test above: it is quadratic, and at any size it splits off
 // nothing that could be handed off.
 TEST(SortRecords, ProgramsTaskSizeGivesTheSerialOrderOnEveryThreadCount) {
-  const int64_t sizes[] = {2 * kSortTaskMin, 2 * kSortTaskMin + 1, 5 * kSortTaskMin + 7};
+  const int64_t sizes[] = {2 * kSortTaskMin, 2 * kSortTaskMin + 1, 5 * kSortTaskMin + 7, 40 * kSortTaskMin + 3};
   for (Input input : {Input::FewKeys, Input::Random, Input::AllEqual, Input::Sorted, Input::Reversed}) {
     for (int64_t count : sizes) {
       for (bool descending : {false, true}) ExpectSameOnEveryThreadCount(input, count, descending, kSortTaskMin);
@@ -344,8 +344,9 @@ TEST(SortThreads, OneForSmallListsOrOneCpuAndAtMostTheCap) {
   const Case cases[] = {
       {0, 16, 1},
       {10, 16, 1},
-      {4 * kSortTaskMin - 1, 16, 1},
-      {4 * kSortTaskMin, 16, tidylist::kMaxSortThreads},
+      {tidylist::kSortThreadsFrom - 1, 16, 1},
+      {tidylist::kSortThreadsFrom, 16, tidylist::kMaxSortThreads},
+      {tidylist::kSortThreadsFrom, 4, 4},
       {1000000, 0, 1},
       {1000000, 1, 1},
       {1000000, 2, 2},

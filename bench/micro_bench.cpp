@@ -1,6 +1,6 @@
 // The in-memory steps of one area on a generated list of a million entries:
-// the text-mode read, filing the lines, tidying, key making, each sort, and
-// writing out.
+// the text-mode read, filing the lines, tidying, key making, each sort (the
+// record sort also on several threads), and writing out.
 // Restoring the input between iterations is not timed.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "dos_file.h"
@@ -16,8 +17,10 @@
 #include "load_list.h"
 #include "process_area.h"
 #include "sort.h"
+#include "sort_records.h"
 #include "text_mode.h"
 #include "tidy.h"
+#include "work_pool.h"
 
 namespace {
 
@@ -210,6 +213,85 @@ void BM_Sort(benchmark::State& state) {
 BENCHMARK(BM_Sort<tidylist::SortName, Key::Name>)->Name("BM_SortName")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort<tidylist::SortDateA, Key::Date>)->Name("BM_SortDateA")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort<tidylist::SortDateD, Key::Date>)->Name("BM_SortDateD")->Unit(benchmark::kMillisecond);
+
+// The keyed records as the record sort takes them, in list order.
+const std::vector<tidylist::SortRecord>& Records(Key key) {
+  auto make = [](Key k) {
+    const std::vector<tidylist::Entry>& entries = Keyed(k);
+    std::vector<tidylist::SortRecord> records(entries.size());
+    for (size_t n = 0; n < entries.size(); ++n) {
+      const tidylist::SortKey w = tidylist::KeyWords(entries[n].key);
+      records[n] = {w.head, w.tail, static_cast<uint32_t>(n)};
+    }
+    return records;
+  };
+  static const std::vector<tidylist::SortRecord> byName = make(Key::Name);
+  static const std::vector<tidylist::SortRecord> byDate = make(Key::Date);
+  return key == Key::Name ? byName : byDate;
+}
+
+// One pool per size, made before the timing starts, as a run makes its pool
+// once; none for one thread.
+bbs::WorkPool* Pool(unsigned threads) {
+  static std::vector<std::unique_ptr<bbs::WorkPool>> pools(65);
+  if (threads < 2 || threads >= pools.size()) return nullptr;
+  if (!pools[threads]) pools[threads] = std::make_unique<bbs::WorkPool>(threads);
+  return pools[threads].get();
+}
+
+// SortRecords of the first `entries` records (0: all), on `threads` threads,
+// ranges of `task` records and more handed off (0: the program's size).
+void SortRecordsOn(benchmark::State& state, int order, int64_t entries, unsigned threads, int64_t task) {
+  const std::vector<tidylist::SortRecord>& all = Records(order == 0 ? Key::Name : Key::Date);
+  const int64_t count = entries > 0 ? std::min<int64_t>(entries, static_cast<int64_t>(all.size()))
+                                    : static_cast<int64_t>(all.size());
+  const std::vector<tidylist::SortRecord> input(all.begin(), all.begin() + count);
+  std::vector<tidylist::SortRecord> records = input;
+  bbs::WorkPool* pool = Pool(threads);
+  for (auto _ : state) {
+    state.PauseTiming();
+    records = input;  // back to list order
+    state.ResumeTiming();
+    tidylist::SortRecordsInTasksOf(records.data(), count, order == 2, pool, task > 0 ? task : tidylist::kSortTaskMin);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["per_entry"] = benchmark::Counter(static_cast<double>(count),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
+// Each order on 1, 2, 4 and 8 threads, and more threads than the cap by name.
+void BM_SortRecords(benchmark::State& state) {
+  SortRecordsOn(state, static_cast<int>(state.range(0)), 0, static_cast<unsigned>(state.range(1)), 0);
+}
+BENCHMARK(BM_SortRecords)
+    ->ArgNames({"order", "threads"})  // order 0 by name, 1 ascending date, 2 descending date
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 8}})
+    ->Args({0, 12})
+    ->Args({0, 16})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The size of the smallest range handed off, on 2, 4 and 8 threads, by name.
+void BM_SortRecordsTask(benchmark::State& state) {
+  SortRecordsOn(state, 0, 0, static_cast<unsigned>(state.range(0)), state.range(1));
+}
+BENCHMARK(BM_SortRecordsTask)
+    ->ArgNames({"threads", "task"})
+    ->ArgsProduct({{2, 4, 8}, {512, 2048, 8192, 65536}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Small lists: from how many entries a second thread pays.
+void BM_SortRecordsSmall(benchmark::State& state) {
+  SortRecordsOn(state, 0, state.range(0), static_cast<unsigned>(state.range(1)), 0);
+}
+BENCHMARK(BM_SortRecordsSmall)
+    ->ArgNames({"entries", "threads"})
+    ->ArgsProduct({{4096, 8192, 16384, 65536}, {1, 2, 8}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // WriteEntries of the tidied table through the CR LF conversion into nothing.
 // Argument 1: the table sorted by name first, so that the lines are read in

@@ -31,11 +31,15 @@
 
 namespace bbs {
 
+class WorkPool;
+
 // What the programs work with below their driver.
 struct Context {
   dos::FileSystem& files;
   dos::Console& console;
   std::string_view program;  // lower case, for standard error
+  WorkPool* pool = nullptr;  // threads to share large work out to; none on one CPU
+  unsigned cpus = 1;
 };
 
 // The old list as it was read.

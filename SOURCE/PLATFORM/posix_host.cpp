@@ -7,6 +7,7 @@
 
 #include "posix_file_system.h"
 #include "services.h"
+#include "usable_cpus.h"
 
 namespace dos {
 namespace {
@@ -49,7 +50,7 @@ Services HostServices() {
   // A file-size limit would end the program in the middle of a write; as an
   // ignored signal it is a write error with its message.
   signal(SIGXFSZ, SIG_IGN);
-  return Services{FileSystem::Default(), Console::Default(), Speaker::Default(), Clock::Default()};
+  return Services{FileSystem::Default(), Console::Default(), Speaker::Default(), Clock::Default(), UsableCpus()};
 }
 
 }  // namespace dos

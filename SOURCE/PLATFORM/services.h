@@ -14,6 +14,7 @@ struct Services {
   Console& console;
   Speaker& speaker;
   Clock& clock;
+  unsigned cpus = 1;  // that the process may use
 };
 
 // The host's, with the process made ready for them: a file-size limit makes

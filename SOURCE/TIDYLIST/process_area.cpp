@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "say.h"
 #include "sort.h"
+#include "sort_records.h"
 #include "write_entries.h"
 
 namespace tidylist {
@@ -48,7 +49,8 @@ AreaResult ReplaceList(const bbs::Context& context, bbs::ListReplacement& replac
   if (options.sort) {
     Say(console, SortingText(mode));
     console.Flush();
-    SortEntries(table, mode);
+    const bool share = context.pool && SortThreads(table.file.size(), context.cpus) > 1;
+    SortEntries(table, mode, share ? context.pool : nullptr);
     Say(console, text::kDone);
   }
 

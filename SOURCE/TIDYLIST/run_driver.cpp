@@ -15,7 +15,9 @@
 #include "run_options.h"
 #include "say.h"
 #include "sort_mode.h"
+#include "sort_records.h"
 #include "text_mode.h"
+#include "work_pool.h"
 
 namespace tidylist {
 
@@ -52,7 +54,19 @@ std::string_view AsString(const char* line, long length) {
 
 int Run(int argc, char** argv, const dos::Services& services) {
   dos::Console& console = services.console;
-  const bbs::Context context{services.files, console, text::kProgram};
+  // One pool for the run, when the machine has CPUs to share work out to.
+  // Without it (the system refuses threads, under a memory limit say) the
+  // run goes on in this one thread, with the same result.
+  const unsigned threads = SortThreads(UINT64_MAX, services.cpus);
+  std::unique_ptr<bbs::WorkPool> pool;
+  if (threads > 1) {
+    try {
+      pool = std::make_unique<bbs::WorkPool>(threads);
+    } catch (const std::exception&) {
+      pool.reset();
+    }
+  }
+  const bbs::Context context{services.files, console, text::kProgram, pool.get(), services.cpus};
   RunOptions options;
   SortMode mode = SortMode::Name;
 

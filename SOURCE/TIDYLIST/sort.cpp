@@ -59,11 +59,11 @@ void MakeDateKey(const uint8_t* line, uint64_t length, uint8_t key[12]) {
   key[0] = next ? '2' : '1';
 }
 
-void SortName(SortRecord* records, int64_t count) { SortRecords(records, count, false); }
-void SortDateA(SortRecord* records, int64_t count) { SortRecords(records, count, false); }
-void SortDateD(SortRecord* records, int64_t count) { SortRecords(records, count, true); }
+void SortName(SortRecord* records, int64_t count, bbs::WorkPool* pool) { SortRecords(records, count, false, pool); }
+void SortDateA(SortRecord* records, int64_t count, bbs::WorkPool* pool) { SortRecords(records, count, false, pool); }
+void SortDateD(SortRecord* records, int64_t count, bbs::WorkPool* pool) { SortRecords(records, count, true, pool); }
 
-void SortEntries(EntryTable& table, SortMode mode) {
+void SortEntries(EntryTable& table, SortMode mode, bbs::WorkPool* pool) {
   const bool byName = mode == SortMode::Name;
   std::vector<SortRecord> records(table.file.size());
   for (size_t n = 0; n < table.file.size(); ++n) {
@@ -73,16 +73,16 @@ void SortEntries(EntryTable& table, SortMode mode) {
       MakeNameKey(table.line(e), e.lineLength, key);
     else
       MakeDateKey(table.line(e), e.lineLength, key);
-    KeyWords(key, records[n].head, records[n].tail);
-    records[n].index = static_cast<uint32_t>(n);
+    const SortKey words = KeyWords(key);
+    records[n] = SortRecord{words.head, words.tail, static_cast<uint32_t>(n)};
   }
   const int64_t count = static_cast<int64_t>(records.size());
   if (mode == SortMode::DateDescending)
-    SortDateD(records.data(), count);
+    SortDateD(records.data(), count, pool);
   else if (mode == SortMode::DateAscending)
-    SortDateA(records.data(), count);
+    SortDateA(records.data(), count, pool);
   else
-    SortName(records.data(), count);
+    SortName(records.data(), count, pool);
   table.order.resize(records.size());
   for (size_t n = 0; n < records.size(); ++n) table.order[n] = records[n].index;
 }

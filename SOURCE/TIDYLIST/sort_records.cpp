@@ -1,46 +1,52 @@
 #include "sort_records.h"
 
+#include <algorithm>
+#include <new>
 #include <utility>
+
+#include "work_pool.h"
 
 namespace tidylist {
 namespace {
 
 template <bool Descending>
-inline bool Before(const SortRecord& a, uint64_t head, uint32_t tail) {
-  if (Descending) return a.head != head ? a.head > head : a.tail > tail;
-  return a.head != head ? a.head < head : a.tail < tail;
+inline bool Before(uint64_t aHead, uint32_t aTail, uint64_t bHead, uint32_t bTail) {
+  if (Descending) return aHead != bHead ? aHead > bHead : aTail > bTail;
+  return aHead != bHead ? aHead < bHead : aTail < bTail;
 }
 
+// One step of the quicksort on [lo, hi], around a copy of the middle key.
+// Both scans stop on a key equal to the pivot and need no bound test: the
+// pivot's own record, and later the pair just exchanged, stops them. The
+// order of equal keys follows from these exact steps, so they must not
+// change. The step touches [lo, hi] only and leaves [lo, j] and [i, hi].
 template <bool Descending>
-inline bool After(const SortRecord& a, uint64_t head, uint32_t tail) {
-  if (Descending) return a.head != head ? a.head < head : a.tail < tail;
-  return a.head != head ? a.head > head : a.tail > tail;
+inline void Partition(SortRecord* r, int64_t lo, int64_t hi, int64_t& iOut, int64_t& jOut) {
+  const uint64_t head = r[lo + (hi - lo) / 2].head;
+  const uint32_t tail = r[lo + (hi - lo) / 2].tail;
+  int64_t i = lo;
+  int64_t j = hi;
+  do {
+    while (Before<Descending>(r[i].head, r[i].tail, head, tail)) ++i;
+    while (Before<Descending>(head, tail, r[j].head, r[j].tail)) --j;
+    if (i <= j) {
+      if (i != j) std::swap(r[i], r[j]);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  iOut = i;
+  jOut = j;
 }
 
-// Quicksort around a copy of the middle key. Both scans stop on a key equal
-// to the pivot and need no bound test: the pivot's own entry, and later the
-// pair just exchanged, stops them. The order of equal keys follows from these
-// exact steps, so they must not change.
+// The two ranges of a step are disjoint, so the order in which they are
+// sorted does not matter. Recursing into the smaller one only keeps the depth
+// below log2(count) even for inputs that split off one record per level.
 template <bool Descending>
 void Quick(SortRecord* r, int64_t lo, int64_t hi) {
   while (lo < hi) {
-    const SortRecord& middle = r[lo + (hi - lo) / 2];
-    const uint64_t head = middle.head;
-    const uint32_t tail = middle.tail;
-    int64_t i = lo;
-    int64_t j = hi;
-    do {
-      while (Before<Descending>(r[i], head, tail)) ++i;
-      while (After<Descending>(r[j], head, tail)) --j;
-      if (i <= j) {
-        if (i != j) std::swap(r[i], r[j]);
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    // The two ranges are disjoint, so their order of sorting does not matter.
-    // Recursing into the smaller one only keeps the depth below log2(count)
-    // even for inputs that split off one entry per level.
+    int64_t i, j;
+    Partition<Descending>(r, lo, hi, i, j);
     if (j - lo < hi - i) {
       if (lo < j) Quick<Descending>(r, lo, j);
       lo = i;
@@ -51,14 +57,77 @@ void Quick(SortRecord* r, int64_t lo, int64_t hi) {
   }
 }
 
+struct Sharing {
+  SortRecord* records;
+  bbs::TaskGroup* group;
+  int64_t minTask;
+};
+
+// The same steps, with the smaller range of a step handed to the pool when it
+// is large enough. A task never waits: the one wait is the caller's, for the
+// whole group, so each thread's stack stays as deep as the serial sort's.
+template <bool Descending>
+void QuickSharing(const Sharing& s, int64_t lo, int64_t hi) {
+  while (lo < hi) {
+    // Below twice the task size neither range of a step can be handed off.
+    if (hi - lo < 2 * s.minTask) {
+      Quick<Descending>(s.records, lo, hi);
+      return;
+    }
+    int64_t i, j;
+    Partition<Descending>(s.records, lo, hi, i, j);
+    int64_t smallLo = i;
+    int64_t smallHi = hi;
+    if (j - lo < hi - i) {
+      smallLo = lo;
+      smallHi = j;
+      lo = i;
+    } else {
+      hi = j;
+    }
+    if (smallHi - smallLo + 1 >= s.minTask) {
+      try {
+        s.group->Run([&s, smallLo, smallHi] { QuickSharing<Descending>(s, smallLo, smallHi); });
+        continue;
+      } catch (const std::bad_alloc&) {
+        // No room to queue it: sort it here, with the same result.
+      }
+    }
+    if (smallLo < smallHi) QuickSharing<Descending>(s, smallLo, smallHi);
+  }
+}
+
+template <bool Descending>
+void SortWith(SortRecord* records, int64_t count, bbs::WorkPool* pool, int64_t minTask) {
+  minTask = std::max<int64_t>(minTask, 1);
+  if (pool == nullptr || pool->threads() < 2 || count <= 2 * minTask) {
+    Quick<Descending>(records, 0, count - 1);
+    return;
+  }
+  bbs::TaskGroup group(*pool);
+  const Sharing sharing{records, &group, minTask};
+  QuickSharing<Descending>(sharing, 0, count - 1);
+  group.Wait();
+}
+
 }  // namespace
 
-void SortRecords(SortRecord* records, int64_t count, bool descending) {
-  if (count <= 1) return;
+void SortRecordsInTasksOf(SortRecord* records, int64_t count, bool descending, bbs::WorkPool* pool,
+                          int64_t minTask) {
+  if (count < 2) return;
   if (descending)
-    Quick<true>(records, 0, count - 1);
+    SortWith<true>(records, count, pool, minTask);
   else
-    Quick<false>(records, 0, count - 1);
+    SortWith<false>(records, count, pool, minTask);
+}
+
+void SortRecords(SortRecord* records, int64_t count, bool descending, bbs::WorkPool* pool) {
+  SortRecordsInTasksOf(records, count, descending, pool, kSortTaskMin);
+}
+
+unsigned SortThreads(uint64_t entries, unsigned cpus) {
+  if (entries < kSortThreadsFrom || cpus < 2) return 1;
+  return std::min(cpus, kMaxSortThreads);
 }
 
 }  // namespace tidylist

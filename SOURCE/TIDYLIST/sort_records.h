@@ -1,33 +1,66 @@
-// The quicksort of the entry table, over small records that hold a copy of
-// each entry's key: an exchange moves 16 bytes, a comparison is two integer
-// comparisons.
+// The quicksort of the entries on small records: the 12 key bytes as two
+// words and the entry's index. Several threads may sort disjoint ranges of
+// one array; the permutation is the one the serial sort leaves.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
+namespace bbs {
+class WorkPool;
+}
+
 namespace tidylist {
 
 struct SortRecord {
-  uint64_t head = 0;   // key bytes 0 to 7, as one big-endian word
-  uint32_t tail = 0;   // key bytes 8 to 11
-  uint32_t index = 0;  // the entry's index in the table
+  uint64_t head;   // key bytes 0 to 7, as a big-endian word
+  uint32_t tail;   // key bytes 8 to 11, as a big-endian word
+  uint32_t index;  // the entry this key belongs to
+};
+static_assert(sizeof(SortRecord) == 16);
+
+struct SortKey {
+  uint64_t head;
+  uint32_t tail;
 };
 
-// A 12-byte key as words that compare as its bytes do, unsigned, from the
-// first on, whatever the host's byte order.
-inline void KeyWords(const uint8_t key[12], uint64_t& head, uint32_t& tail) {
+// Keys compare as unsigned bytes from the first on; read as big-endian words
+// the same order is two integer comparisons.
+inline SortKey KeyWords(const uint8_t key[12]) {
+  static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+  uint64_t head;
+  uint32_t tail;
   std::memcpy(&head, key, 8);
   std::memcpy(&tail, key + 8, 4);
   if constexpr (std::endian::native == std::endian::little) {
     head = __builtin_bswap64(head);
     tail = __builtin_bswap32(tail);
   }
+  return {head, tail};
 }
 
-// Sorts records[0, count) in ascending or descending order of their keys,
-// with the exact steps that decide the order of equal keys.
-void SortRecords(SortRecord* records, int64_t count, bool descending);
+// The smallest range worth handing to another thread; a range below it is
+// sorted by the thread that split it off. Smaller tasks share the work out
+// more evenly; much below this the queue's cost shows (bench/RESULTS.md).
+inline constexpr int64_t kSortTaskMin = 2048;
+
+// Sorts by (head, tail), ascending or descending, with the steps of the
+// middle-pivot quicksort, which fix the order of equal keys. With a pool of
+// two or more threads the ranges of kSortTaskMin records and more are shared
+// out; without one the sort runs in this thread. Same result either way.
+void SortRecords(SortRecord* records, int64_t count, bool descending, bbs::WorkPool* pool);
+
+// SortRecords with the smallest range handed off given (at least 1).
+void SortRecordsInTasksOf(SortRecord* records, int64_t count, bool descending, bbs::WorkPool* pool,
+                          int64_t minTask);
+
+// Threads worth using to sort `entries` records on `cpus` usable CPUs: one
+// below kSortThreadsFrom entries or on one CPU, else all of them up to
+// kMaxSortThreads. So a run sizes its one pool with SortThreads(UINT64_MAX,
+// cpus) threads and sorts an area on it when SortThreads(entries, cpus) > 1.
+inline constexpr uint64_t kSortThreadsFrom = 8192;
+inline constexpr unsigned kMaxSortThreads = 8;
+unsigned SortThreads(uint64_t entries, unsigned cpus);
 
 }  // namespace tidylist

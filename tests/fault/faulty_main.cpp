@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
       return 125;
     }
   }
-  const dos::Services services{faulty, host.console, host.speaker, host.clock};
+  const dos::Services services{faulty, host.console, host.speaker, host.clock, host.cpus};
   const int status = FAULTY_PROGRAM_ENTRY(argc, argv, services);
   if (const char* countPath = std::getenv("TIDYLIST_FAULT_COUNT")) {
     if (std::FILE* f = std::fopen(countPath, "wb")) {

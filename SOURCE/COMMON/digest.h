@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 namespace bbs {
@@ -67,5 +68,43 @@ class Digest {
   uint8_t pending_[kStripe] = {};
   size_t held_ = 0;
 };
+
+}  // namespace bbs
+
+#include <vector>
+
+#include "parallel.h"
+
+namespace bbs {
+
+// The digest of a whole list: a digest of each block of kDigestBlock bytes,
+// combined in order, so that the blocks can be taken on several threads.
+inline constexpr size_t kDigestBlock = 1 << 20;
+
+inline uint64_t CombineBlockDigests(const std::vector<uint64_t>& blocks, uint64_t size) {
+  Digest all;
+  for (uint64_t d : blocks) all.Update(reinterpret_cast<const uint8_t*>(&d), sizeof d);
+  all.Update(reinterpret_cast<const uint8_t*>(&size), sizeof size);
+  return all.Value();
+}
+
+inline uint64_t BlockDigestOf(const uint8_t* data, size_t n) {
+  Digest d;
+  d.Update(data, n);
+  return d.Value();
+}
+
+inline uint64_t ListDigest(const uint8_t* data, uint64_t size, WorkPool* pool) {
+  const size_t blocks = static_cast<size_t>((size + kDigestBlock - 1) / kDigestBlock);
+  std::vector<uint64_t> digests(blocks);
+  const size_t perPart = 16;  // blocks of one task
+  ForEachPart(pool, (blocks + perPart - 1) / perPart, [&](size_t part) {
+    for (size_t b = part * perPart; b < blocks && b < (part + 1) * perPart; ++b) {
+      const uint64_t at = static_cast<uint64_t>(b) * kDigestBlock;
+      digests[b] = BlockDigestOf(data + at, static_cast<size_t>(std::min<uint64_t>(kDigestBlock, size - at)));
+    }
+  });
+  return CombineBlockDigests(digests, size);
+}
 
 }  // namespace bbs

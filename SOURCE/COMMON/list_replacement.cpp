@@ -4,6 +4,7 @@
 
 #include "area_names.h"
 #include "digest.h"
+#include "parallel.h"
 #include "program_texts.h"
 #include "replacement_texts.h"
 #include "say.h"
@@ -12,6 +13,8 @@ namespace bbs {
 namespace {
 
 constexpr size_t kReadBlock = 1 << 20;
+// A list is read in parts of this size, on several threads when there are.
+constexpr uint64_t kReadPart = 8 << 20;
 
 // A time with no part below the second comes from a file system whose
 // timestamps cannot tell two writes within one second apart.
@@ -111,28 +114,53 @@ std::string ListReplacement::CopyInsteadOfList() {
 }
 
 bool ListReplacement::ReadList(OldList& old, bool midLine) {
-  old.bytes.clear();
-  Digest digest;
-  // Read to the end, whatever the size said: a list may grow while it is read.
-  size_t filled = 0;
-  old.bytes.resize(static_cast<size_t>(std::max<uint64_t>(old_.size, 1)));
-  for (;;) {
-    if (filled == old.bytes.size()) old.bytes.resize(old.bytes.size() + std::max<size_t>(old.bytes.size() / 4, kReadBlock));
-    size_t got = 0;
-    const dos::Status s = held_->Read(old.bytes.data() + filled, std::min(kReadBlock, old.bytes.size() - filled), got);
-    if (!s.ok()) {
-      old.bytes.clear();
-      Say(context_.console, std::string(midLine ? "\n" : "") + Fill(text::kErrorReadingList, paths_.list));
-      Fail(s);
-      DeleteOurTemp();
-      return false;
+  // The size when it was opened; a list may still grow or shrink while it is
+  // read, and what was read is what counts.
+  const uint64_t size = old_.size;
+  old.bytes.resize(static_cast<size_t>(size) + 1);
+  const size_t parts = static_cast<size_t>((size + kReadPart - 1) / kReadPart);
+  std::vector<uint64_t> got(parts, 0);
+  std::vector<dos::Status> failed(parts);
+  ForEachPart(size >= kReadPart * 2 ? context_.pool : nullptr, parts, [&](size_t k) {
+    const uint64_t begin = static_cast<uint64_t>(k) * kReadPart;
+    const uint64_t end = std::min<uint64_t>(begin + kReadPart, size);
+    uint64_t at = begin;
+    while (at < end) {
+      size_t n = 0;
+      const dos::Status s = held_->ReadAt(at, old.bytes.data() + at, static_cast<size_t>(end - at), n);
+      if (!s.ok()) {
+        failed[k] = s;
+        break;
+      }
+      if (n == 0) break;
+      at += n;
     }
-    if (got == 0) break;
-    digest.Update(old.bytes.data() + filled, got);
-    filled += got;
+    got[k] = at - begin;
+  });
+  dos::Status error;
+  uint64_t filled = 0;
+  for (size_t k = 0; k < parts && error.ok(); ++k) {
+    if (!failed[k].ok()) error = failed[k];
+    filled += got[k];
+    if (got[k] < std::min<uint64_t>(kReadPart, size - static_cast<uint64_t>(k) * kReadPart)) break;  // it ended here
   }
-  old.bytes.resize(filled);
-  old.digest = digest.Value();
+  // What was added behind it meanwhile, to the end.
+  while (error.ok() && filled == old.bytes.size() - 1 + (filled < size ? 1 : 0)) {
+    if (old.bytes.size() < filled + kReadPart) old.bytes.resize(static_cast<size_t>(filled + kReadPart));
+    size_t n = 0;
+    error = held_->ReadAt(filled, old.bytes.data() + filled, static_cast<size_t>(old.bytes.size() - filled), n);
+    if (!error.ok() || n == 0) break;
+    filled += n;
+  }
+  if (!error.ok()) {
+    old.bytes.clear();
+    Say(context_.console, std::string(midLine ? "\n" : "") + Fill(text::kErrorReadingList, paths_.list));
+    Fail(error);
+    DeleteOurTemp();
+    return false;
+  }
+  old.bytes.resize(static_cast<size_t>(filled));
+  old.digest = ListDigest(old.bytes.data(), filled, context_.pool);
   dos::FileInfo after;
   if (held_->Info(after).ok()) old_ = after;
   old_.size = filled;  // what was read is what is compared with later
@@ -201,19 +229,22 @@ bool ListReplacement::Refers(const std::string& name, const dos::FileInfo& expec
   return s.ok() && now.type == dos::NodeType::File && now.SameFile(expected);
 }
 
-bool ListReplacement::HeldBeginsWith(uint64_t size, uint64_t digest, const std::string& path) {
-  std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(size, 1), kReadBlock)));
-  Digest d;
-  uint64_t at = 0;
-  while (at < size) {
-    size_t got = 0;
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), size - at));
-    if (!held_->ReadAt(at, block.data(), want, got).ok() || got == 0) return false;
-    d.Update(block.data(), got);
-    at += got;
+bool ListReplacement::HeldBeginsWith(uint64_t size, uint64_t digest) {
+  // Block by block, as ReadList's digest was made.
+  Bytes block(static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(size, 1), kDigestBlock)));
+  std::vector<uint64_t> digests;
+  for (uint64_t at = 0; at < size;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kDigestBlock, size - at));
+    size_t filled = 0;
+    while (filled < want) {
+      size_t got = 0;
+      if (!held_->ReadAt(at + filled, block.data() + filled, want - filled, got).ok() || got == 0) return false;
+      filled += got;
+    }
+    digests.push_back(BlockDigestOf(block.data(), want));
+    at += want;
   }
-  (void)path;
-  return d.Value() == digest;
+  return CombineBlockDigests(digests, size) == digest;
 }
 
 ListReplacement::Change ListReplacement::LookAtOld(dos::FileInfo& now, dos::Status* failure) {
@@ -226,11 +257,11 @@ ListReplacement::Change ListReplacement::LookAtOld(dos::FileInfo& now, dos::Stat
   if (now.size == old_.size) {
     if (now.mtimeNs != old_.mtimeNs) return Change::Other;
     // Where the time cannot tell, a same-size edit shows only in the bytes.
-    if (IsCoarse(old_.mtimeNs) && !HeldBeginsWith(old_.size, oldDigest_, held_->path())) return Change::Other;
+    if (IsCoarse(old_.mtimeNs) && !HeldBeginsWith(old_.size, oldDigest_)) return Change::Other;
     return Change::None;
   }
   // Grown: an append, as long as the bytes that were read still stand first.
-  if (!HeldBeginsWith(old_.size, oldDigest_, held_->path())) return Change::Other;
+  if (!HeldBeginsWith(old_.size, oldDigest_)) return Change::Other;
   return Change::Grew;
 }
 

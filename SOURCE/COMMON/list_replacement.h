@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "area_path.h"
+#include "bytes.h"
 #include "console.h"
 #include "file_system.h"
 #include "text_mode.h"
@@ -44,7 +45,7 @@ struct Context {
 
 // The old list as it was read.
 struct OldList {
-  std::vector<uint8_t> bytes;  // as they stand on disk
+  Bytes bytes;                 // as they stand on disk
   dos::FileInfo info;          // through the handle, right after reading
   uint64_t digest = 0;         // of `bytes`
 };
@@ -97,7 +98,7 @@ class ListReplacement {
   bool Refers(const std::string& name, const dos::FileInfo& expected, dos::Status* failure = nullptr);
   enum class Holds { Yes, No, Unknown };
   Holds Holding(const std::string& name, const dos::FileInfo& expected);
-  bool HeldBeginsWith(uint64_t size, uint64_t digest, const std::string& path);
+  bool HeldBeginsWith(uint64_t size, uint64_t digest);
   enum class Change { None, Grew, Other };
   Change LookAtOld(dos::FileInfo& now, dos::Status* failure = nullptr);
   void StopChanged(const dos::Status& unknown);

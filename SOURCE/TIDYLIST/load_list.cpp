@@ -45,7 +45,7 @@ bool OnlyLineEnds(const uint8_t* p, size_t n) {
 
 }  // namespace
 
-void TakeListText(std::vector<uint8_t>&& raw, EntryTable& table) {
+void TakeListText(bbs::Bytes&& raw, EntryTable& table) {
   table.text = std::move(raw);
   table.afterEof.clear();
   size_t end = table.text.size();
@@ -107,7 +107,7 @@ void LoadList(EntryTable& table, bool reformat, bool capitalize) {
 }
 
 void FreeEntries(EntryTable& table) {
-  std::vector<uint8_t>().swap(table.text);
+  bbs::Bytes().swap(table.text);
   std::vector<uint8_t>().swap(table.afterEof);
   std::vector<LineSpan>().swap(table.passThrough);
   std::vector<Entry>().swap(table.file);

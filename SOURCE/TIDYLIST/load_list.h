@@ -11,7 +11,7 @@ namespace tidylist {
 // Turns the list's raw bytes into its text as DOS text mode reads it: the
 // first 0x1A ends it and every CR before it is dropped. What follows the
 // 0x1A is kept in table.afterEof when it holds anything but line ends.
-void TakeListText(std::vector<uint8_t>&& raw, EntryTable& table);
+void TakeListText(bbs::Bytes&& raw, EntryTable& table);
 
 // Files every line of table.text by its class: an entry line, tidied, starts
 // an entry; a continuation line, capitalized, joins the current one; an

@@ -79,7 +79,9 @@ ListStatus ReadList(dos::Folder& folder, AreaList& list) {
     list.text.insert(list.text.end(), block, block + got);
   }
   in.reset();
-  if (const void* eof = std::memchr(list.text.data(), dos::kEndOfFile, list.text.size()))
+  // An empty list may have no data at all, and memchr wants a pointer.
+  const void* eof = list.text.empty() ? nullptr : std::memchr(list.text.data(), dos::kEndOfFile, list.text.size());
+  if (eof)
     list.text.resize(static_cast<size_t>(static_cast<const uint8_t*>(eof) - list.text.data()));
   list.text.resize(dos::DropCrs(list.text.data(), list.text.size()));
   TakeNames(list);

@@ -51,7 +51,9 @@ ConfigAreas::Line ConfigAreas::Next() {
 
   const long n = config_.ReadLine(buffer, kAreaLineBound);
   if (n == 0) return stop(Kind::End);
-  if (n < 0) return stop(Kind::ReadError);
+  // The bytes that came before a failed read are only the start of a line:
+  // taken for an area, they could name another folder.
+  if (n < 0 || !config_.status().ok()) return stop(Kind::ReadError);
   out.line.assign(buffer, static_cast<size_t>(n));
   switch (DropRestOfLine(out.line)) {
     case Piece::ReadError:

@@ -144,13 +144,17 @@ bool ListReplacement::ReadList(OldList& old, bool midLine) {
     filled += got[k];
     if (got[k] < std::min<uint64_t>(kReadPart, size - static_cast<uint64_t>(k) * kReadPart)) break;  // it ended here
   }
-  // What was added behind it meanwhile, to the end.
-  while (error.ok() && filled == old.bytes.size() - 1 + (filled < size ? 1 : 0)) {
-    if (old.bytes.size() < filled + kReadPart) old.bytes.resize(static_cast<size_t>(filled + kReadPart));
-    size_t n = 0;
-    error = held_->ReadAt(filled, old.bytes.data() + filled, static_cast<size_t>(old.bytes.size() - filled), n);
-    if (!error.ok() || n == 0) break;
-    filled += n;
+  // What was added behind it meanwhile, to the end; the one byte of room
+  // behind the size shows whether there is any.
+  if (error.ok() && filled == size) {
+    for (;;) {
+      if (old.bytes.size() == filled)
+        old.bytes.resize(static_cast<size_t>(filled + std::max<uint64_t>(filled / 4, kReadBlock)));
+      size_t n = 0;
+      error = held_->ReadAt(filled, old.bytes.data() + filled, static_cast<size_t>(old.bytes.size() - filled), n);
+      if (!error.ok() || n == 0) break;
+      filled += n;
+    }
   }
   if (!error.ok()) {
     old.bytes.clear();

@@ -88,10 +88,12 @@ std::vector<std::string> FolderNames::Matches(int dirFd, const std::string& fold
   {
     std::lock_guard<std::mutex> hold(mutex_);
     auto it = folders_.find(key);
-    if (it != folders_.end()) {
+    // Only while the folder is as we left it: a name that someone else has
+    // removed, or spelt a second way, must not be taken from what we knew.
+    if (it != folders_.end() && it->second.mtimeNs == mtimeNs) {
       auto found = it->second.byFolded.find(folded);
       if (found != it->second.byFolded.end()) return found->second;
-      if (it->second.mtimeNs == mtimeNs) return {};
+      return {};
     }
   }
   // Not read yet, or changed since by someone else: read it now. A folder
@@ -223,9 +225,11 @@ WalkedPath WalkToLast(FolderNames& names, std::string_view dosPath) {
     }
     if (!found.exists) {
       close(fd);
-      w.status = found.status.failure() == Failure::Ambiguous
-                     ? found.status
-                     : Own(Failure::NotFound, JoinHost(folderPath, found.onDisk), reason::kNoFolder);
+      // Only a missing name is "no such folder"; a folder that may not be
+      // searched, or an ambiguous name, says so.
+      w.status = found.status.failure() == Failure::NotFound
+                     ? Own(Failure::NotFound, JoinHost(folderPath, found.onDisk), reason::kNoFolder)
+                     : found.status;
       return w;
     }
     const int next = openat(fd, found.onDisk.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

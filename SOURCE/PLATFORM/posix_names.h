@@ -24,8 +24,8 @@ Status ForEachInFolder(int dirFd, const std::string& folderPath, const std::func
 
 // The names of folders, read once and kept current through our own creates,
 // renames and deletes, so that thousands of areas cost no rescanning. A
-// folder changed by someone else since it was read is read again when a
-// name is not found in it. Safe to use from several threads.
+// folder changed by someone else since it was read is read again before a
+// name is looked up in it. Safe to use from several threads.
 class FolderNames {
  public:
   // The names in the folder that equal `name` without regard to the case of a to z.

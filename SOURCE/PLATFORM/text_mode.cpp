@@ -77,13 +77,14 @@ long TextReader::ReadLine(char* buffer, int bound) {
   return static_cast<long>(count);
 }
 
-TextWriter::TextWriter(File& file, size_t blockSize) : file_(file), block_(std::max<size_t>(blockSize, 4)) {}
+TextWriter::TextWriter(File& file, size_t blockSize)
+    : file_(file), block_(new uint8_t[std::max<size_t>(blockSize, 4)]), blockSize_(std::max<size_t>(blockSize, 4)) {}
 
 bool TextWriter::Put(const uint8_t* p, size_t k) {
   while (k > 0) {
-    if (used_ == block_.size() && !Flush()) return false;
-    const size_t m = std::min(k, block_.size() - used_);
-    std::memcpy(block_.data() + used_, p, m);
+    if (used_ == blockSize_ && !Flush()) return false;
+    const size_t m = std::min(k, blockSize_ - used_);
+    std::memcpy(block_.get() + used_, p, m);
     used_ += m;
     written_ += m;
     p += m;
@@ -110,14 +111,14 @@ bool TextWriter::Write(const uint8_t* data, size_t n) {
 bool TextWriter::WriteLine(const uint8_t* data, size_t n) {
   if (failed()) return false;
   if (n > 0 && data[n - 1] == kLf) --n;
-  if (used_ + n + 2 > block_.size()) {
+  if (used_ + n + 2 > blockSize_) {
     if (!Flush()) return false;
-    if (n + 2 > block_.size()) {
+    if (n + 2 > blockSize_) {
       static const uint8_t kCrLf[2] = {kCr, kLf};
       return Put(data, n) && Put(kCrLf, 2);
     }
   }
-  std::memcpy(block_.data() + used_, data, n);
+  std::memcpy(block_.get() + used_, data, n);
   block_[used_ + n] = kCr;
   block_[used_ + n + 1] = kLf;
   used_ += n + 2;
@@ -130,7 +131,7 @@ bool TextWriter::WriteRaw(const uint8_t* data, size_t n) { return !failed() && P
 bool TextWriter::Flush() {
   if (failed()) return false;
   if (used_ == 0) return true;
-  Status s = file_.Write(block_.data(), used_);
+  Status s = file_.Write(block_.get(), used_);
   used_ = 0;
   if (!s.ok()) {
     status_ = std::move(s);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "file_system.h"
@@ -56,7 +57,8 @@ class TextWriter {
  private:
   bool Put(const uint8_t* p, size_t k);
   File& file_;
-  std::vector<uint8_t> block_;
+  std::unique_ptr<uint8_t[]> block_;  // not zeroed: only what is written is read
+  size_t blockSize_;
   size_t used_ = 0;
   uint64_t written_ = 0;
   Status status_;

@@ -1,11 +1,13 @@
-// The list pipeline on bytes from memory: text-mode reading, filing and
-// tidying, an optional sort, writing. What comes out is checked against the
-// lines that went in, and a second pass over the output must change nothing.
+// The list pipeline on bytes from memory: the list's text taken in DOS text
+// mode, filing and tidying, an optional sort, the new list written through a
+// text writer into a file in memory. What comes out is checked against the
+// lines that went in (and what followed the end-of-file mark against what
+// stood there), and a second pass over the output must change nothing.
 //
 // First input byte: bit 0 reformat, bit 1 capitalize, bits 2-3 sort (none,
 // name, ascending date, descending date), bits 4-5 the block size of the
-// source, bits 6-7 the size hint given to ReadRest. The rest is the list as it
-// stands on disk.
+// writer in the first pass, bits 6-7 in the passes after it. The rest is the
+// list as it stands on disk.
 
 #include <algorithm>
 #include <array>
@@ -20,10 +22,10 @@
 
 #include "entry_table.h"
 #include "load_list.h"
-#include "memory_file.h"
-#include "process_area.h"
 #include "sort.h"
+#include "test_file.h"
 #include "text_mode.h"
+#include "write_entries.h"
 
 #define FUZZ_TARGET "fuzz_list"
 #include "property.h"
@@ -44,23 +46,8 @@ struct Options {
   bool reformat = false;
   bool capitalize = false;
   Sort sort = Sort::None;
-  size_t chunk = 1;  // most bytes one ReadBlock hands out
-  int hint = 0;      // 0 none, 1 exact, 2 short, 3 long
-};
-
-class MemorySource : public dos::ByteSource {
- public:
-  MemorySource(const uint8_t* data, size_t size, size_t chunk) : data_(data), size_(size), chunk_(chunk) {}
-  long ReadBlock(uint8_t* out, size_t n) override {
-    const size_t k = std::min({n, chunk_, size_ - pos_});
-    if (k > 0) std::memcpy(out, data_ + pos_, k);
-    pos_ += k;
-    return static_cast<long>(k);
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_, pos_ = 0, chunk_;
+  size_t firstBlock = 4;  // the writer's block in the first pass
+  size_t laterBlock = 4;  // and in the passes after it
 };
 
 // ---- byte classes, as the list defines them -------------------------------
@@ -93,51 +80,73 @@ std::string TextModeBytes(const uint8_t* p, size_t n) {
   return s;
 }
 
+// What followed the first 0x1A, and whether it holds more than line ends
+// (CR, LF and 0x1A): only then is it worth keeping.
+std::string AfterFirstEof(const uint8_t* p, size_t n, bool& worthKeeping) {
+  const void* eof = n > 0 ? std::memchr(p, kEndOfFile, n) : nullptr;
+  worthKeeping = false;
+  if (!eof) return {};
+  const uint8_t* from = static_cast<const uint8_t*>(eof) + 1;
+  std::string rest(reinterpret_cast<const char*>(from), static_cast<size_t>(p + n - from));
+  for (char c : rest)
+    if (c != '\r' && c != '\n' && c != '\x1A') worthKeeping = true;
+  return rest;
+}
+
 struct Run {
-  std::string loaded;   // table.text as read
+  std::string loaded;   // table.text as taken
   std::string tidied;   // table.text after filing
-  std::string written;  // pass-through lines, then the entries (CR LF on disk)
+  std::string written;  // the new list as it stands on disk
+  std::string body;     // written without what follows its 0x1A: its lines
   EntryTable table;     // as sorted and written
 };
 
-void MakeKeysAndSort(EntryTable& table, Sort sort) {
-  if (sort == Sort::None) return;
-  const bool byName = sort == Sort::Name;
-  for (Entry& e : table.file) {
-    if (byName)
-      tidylist::MakeNameKey(table.line(e), e.lineLength, e.key);
-    else
-      tidylist::MakeDateKey(table.line(e), e.lineLength, e.key);
-  }
-  const int64_t count = static_cast<int64_t>(table.file.size());
-  if (sort == Sort::Name) tidylist::SortName(table.file.data(), count);
-  if (sort == Sort::DateA) tidylist::SortDateA(table.file.data(), count);
-  if (sort == Sort::DateD) tidylist::SortDateD(table.file.data(), count);
+tidylist::SortMode ModeOf(Sort sort) {
+  if (sort == Sort::DateA) return tidylist::SortMode::DateAscending;
+  if (sort == Sort::DateD) return tidylist::SortMode::DateDescending;
+  return tidylist::SortMode::Name;
 }
 
-void RunPipeline(const uint8_t* data, size_t size, const Options& o, Sort sort, Run& run) {
-  MemorySource source(data, size, o.chunk);
-  dos::TextReader reader(source, o.chunk);
-  size_t hint = 0;
-  if (o.hint == 1) hint = size;
-  if (o.hint == 2) hint = size / 2;
-  if (o.hint == 3) hint = size + 17;
-  CHECK(reader.ReadRest(run.table.text, hint), "ReadRest failed on a source without errors");
+void RunPipeline(const uint8_t* data, size_t size, const Options& o, Sort sort, size_t block, Run& run) {
+  tidylist::TakeListText(bbs::Bytes(data, data + size), run.table);
   // Exactly as large as the text, so that a read past its end is caught.
   run.table.text.shrink_to_fit();
   run.loaded.assign(run.table.text.begin(), run.table.text.end());
-  CHECK(run.loaded == TextModeBytes(data, size), "text-mode reading: CRs dropped, ended at the first 0x1A");
+  CHECK(run.loaded == TextModeBytes(data, size), "text-mode taking: CRs dropped, ended at the first 0x1A");
+  bool worthKeeping = false;
+  const std::string after = AfterFirstEof(data, size, worthKeeping);
+  CHECK(std::string(run.table.afterEof.begin(), run.table.afterEof.end()) == (worthKeeping ? after : std::string()),
+        "what followed the 0x1A kept exactly when it holds more than line ends");
 
-  testing_support::MemoryFile pass, rest;
-  tidylist::FileLines(run.table, pass, o.reformat, o.capitalize);
+  tidylist::LoadList(run.table, o.reformat, o.capitalize);
   run.tidied.assign(run.table.text.begin(), run.table.text.end());
   CHECK(run.tidied.size() == run.loaded.size(), "filing changed the size of the text");
 
-  MakeKeysAndSort(run.table, sort);
-  CHECK(std::string(run.table.text.begin(), run.table.text.end()) == run.tidied, "sorting changed a line");
+  if (sort != Sort::None) {
+    tidylist::SortEntries(run.table, ModeOf(sort));
+    CHECK(std::string(run.table.text.begin(), run.table.text.end()) == run.tidied, "sorting changed a line");
+    CHECK(run.table.order.size() == run.table.file.size(), "the order does not hold every entry");
+    std::vector<uint8_t> seen(run.table.file.size(), 0);
+    for (uint32_t index : run.table.order) {
+      CHECK(index < seen.size() && !seen[index], "the order names an entry twice or one that is not there");
+      seen[index] = 1;
+    }
+  }
 
-  tidylist::WriteEntries(run.table, rest);
-  run.written = pass.written + rest.written;
+  testing_support::TestFile out;
+  dos::TextWriter writer(out, block);
+  tidylist::WriteNewList(run.table, writer);
+  CHECK(writer.Flush(), "writing into memory failed");
+  run.written = out.written;
+  CHECK(writer.written() == run.written.size(), "the writer's count is not what it wrote");
+
+  // The new list is its lines, then, only when the old one had a rest worth
+  // keeping, one 0x1A and that rest as it stood.
+  const std::string tail = worthKeeping ? "\x1A" + after : std::string();
+  CHECK(run.written.size() >= tail.size() &&
+            run.written.compare(run.written.size() - tail.size(), tail.size(), tail) == 0,
+        "what followed the 0x1A not written back behind one 0x1A");
+  run.body = run.written.substr(0, run.written.size() - tail.size());
 }
 
 // ---- lines in, lines out ---------------------------------------------------
@@ -212,8 +221,9 @@ struct OutList {
   std::vector<OutGroup> groups;
 };
 
-// Every line ends in CR LF, no other CR, no 0x1A; then split into the top
-// block and the entries, each with its continuation lines.
+// Every line ends in CR LF, no other CR, no 0x1A (the one in front of a kept
+// rest is not part of the lines); then split into the top block and the
+// entries, each with its continuation lines.
 OutList ParseOutput(const std::string& out) {
   for (size_t k = 0; k < out.size(); ++k) {
     const uint8_t b = At(out, k);
@@ -343,7 +353,7 @@ void EndAtNul(std::array<uint8_t, N>& key, size_t from) {
   }
 }
 
-std::array<uint8_t, 12> NameKey(const uint8_t* line, uint32_t length) {
+std::array<uint8_t, 12> NameKey(const uint8_t* line, uint64_t length) {
   std::array<uint8_t, 12> key{};
   for (size_t k = 0; k < 12 && k < length; ++k) key[k] = line[k];
   EndAtNul(key, 0);
@@ -351,7 +361,7 @@ std::array<uint8_t, 12> NameKey(const uint8_t* line, uint32_t length) {
 }
 
 // Century first (00 to 79 are 20xx), then YY/MM/DD from MM/DD/YY at 23 to 30.
-std::array<uint8_t, 9> DateKey(const uint8_t* line, uint32_t length) {
+std::array<uint8_t, 9> DateKey(const uint8_t* line, uint64_t length) {
   static const uint32_t from[8] = {29, 30, 25, 23, 24, 28, 26, 27};
   std::array<uint8_t, 9> key{};
   for (size_t k = 0; k < 8; ++k) key[1 + k] = from[k] < length ? line[from[k]] : 0;
@@ -363,8 +373,8 @@ std::array<uint8_t, 9> DateKey(const uint8_t* line, uint32_t length) {
 
 void CheckOrder(const EntryTable& table, Sort sort) {
   for (size_t k = 1; k < table.file.size(); ++k) {
-    const Entry& a = table.file[k - 1];
-    const Entry& b = table.file[k];
+    const Entry& a = table.at(k - 1);
+    const Entry& b = table.at(k);
     if (sort == Sort::Name) {
       CHECK(NameKey(table.line(a), a.lineLength) <= NameKey(table.line(b), b.lineLength), "names out of order");
     } else if (sort == Sort::DateA) {
@@ -377,10 +387,10 @@ void CheckOrder(const EntryTable& table, Sort sort) {
 
 // ---- one pass, checked ------------------------------------------------------
 
-OutList CheckPass(const uint8_t* data, size_t size, const Options& o, Sort sort, Run& run) {
-  RunPipeline(data, size, o, sort, run);
+OutList CheckPass(const uint8_t* data, size_t size, const Options& o, Sort sort, size_t block, Run& run) {
+  RunPipeline(data, size, o, sort, block, run);
   const InList in = Classify(run.loaded);
-  const OutList out = ParseOutput(run.written);
+  const OutList out = ParseOutput(run.body);
 
   CHECK(out.head == in.head, "header lines not first, unchanged, in their order");
   CHECK(out.groups.size() == in.groups.size(), "entries lost or gained");
@@ -393,7 +403,7 @@ OutList CheckPass(const uint8_t* data, size_t size, const Options& o, Sort sort,
   std::vector<uint8_t> used(in.groups.size(), 0);
   size_t lines = out.head.size();
   for (size_t k = 0; k < out.groups.size(); ++k) {
-    const Entry& e = run.table.file[k];
+    const Entry& e = run.table.at(k);
     const auto found = byOffset.find(e.lineOffset);
     CHECK(found != byOffset.end(), "a record that is no entry line of the input");
     const size_t g = found->second;
@@ -433,30 +443,30 @@ std::vector<std::string> Flatten(const OutList& list) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static const size_t kChunks[4] = {1, 3, 64, 1 << 16};
+  static const size_t kBlocks[4] = {4, 7, 64, 1 << 20};
   Options o;
   o.reformat = data[0] & 1;
   o.capitalize = data[0] & 2;
   o.sort = static_cast<Sort>((data[0] >> 2) & 3);
-  o.chunk = kChunks[(data[0] >> 4) & 3];
-  o.hint = (data[0] >> 6) & 3;
+  o.firstBlock = kBlocks[(data[0] >> 4) & 3];
+  o.laterBlock = kBlocks[(data[0] >> 6) & 3];
   ++data;
   --size;
 
   Run first;
-  const OutList out1 = CheckPass(data, size, o, o.sort, first);
+  const OutList out1 = CheckPass(data, size, o, o.sort, o.firstBlock, first);
 
   // The output read back and tidied again comes out unchanged.
   const std::string& w1 = first.written;
   const uint8_t* p1 = reinterpret_cast<const uint8_t*>(w1.data());
   Run second;
-  CheckPass(p1, w1.size(), o, Sort::None, second);
+  CheckPass(p1, w1.size(), o, Sort::None, o.laterBlock, second);
   CHECK(second.written == w1, "a second pass changed the output");
 
   // Sorted once more, the same entries come out, in order again.
   if (o.sort != Sort::None) {
     Run third;
-    const OutList out3 = CheckPass(p1, w1.size(), o, o.sort, third);
+    const OutList out3 = CheckPass(p1, w1.size(), o, o.sort, o.laterBlock, third);
     CHECK(out3.head == out1.head, "header lines changed by a second sorted pass");
     CHECK(Flatten(out3) == Flatten(out1), "a second sorted pass changed the entries");
   }

@@ -37,4 +37,33 @@ TEST(AreaPath, DirectoryLimitIs139BytesWithItsSeparator) {
   EXPECT_FALSE(bbs::AreaDirectory(std::string(140, 'a') + "\\", dir));
 }
 
+TEST(AreaPath, TheAreaPathsAreUpperCasedAndShareTheDirectory) {
+  bbs::AreaPaths paths;
+  ASSERT_TRUE(bbs::MakeAreaPaths("c:\\bbs\\files\xE4\n", paths));
+  EXPECT_EQ(paths.directory, "C:\\BBS\\FILES\xE4\\");
+  EXPECT_EQ(paths.list, "C:\\BBS\\FILES\xE4\\SFFILES.BBS");
+  EXPECT_EQ(paths.backup, "C:\\BBS\\FILES\xE4\\SFFILES.TDL");
+  EXPECT_EQ(paths.temp, "C:\\BBS\\FILES\xE4\\00000001.TMP");
+
+  // The same rule as AreaDirectory, NUL and all.
+  ASSERT_TRUE(bbs::MakeAreaPaths(std::string("area\0junk\n", 10), paths));
+  EXPECT_EQ(paths.list, "AREA\\SFFILES.BBS");
+
+  const bbs::AreaPaths direct = bbs::AreaPathsOf("d:\\x\\");
+  EXPECT_EQ(direct.directory, "D:\\X\\");
+  EXPECT_EQ(direct.list, "D:\\X\\SFFILES.BBS");
+  EXPECT_EQ(direct.backup, "D:\\X\\SFFILES.TDL");
+  EXPECT_EQ(direct.temp, "D:\\X\\00000001.TMP");
+}
+
+TEST(AreaPath, MakeAreaPathsRefusesADirectoryOver139BytesAndLeavesThePathsAlone) {
+  bbs::AreaPaths paths;
+  paths.list = "untouched";
+  EXPECT_FALSE(bbs::MakeAreaPaths(std::string(139, 'a') + "\n", paths));
+  EXPECT_EQ(paths.list, "untouched");
+  ASSERT_TRUE(bbs::MakeAreaPaths(std::string(138, 'a') + "\n", paths));
+  EXPECT_EQ(paths.directory.size(), 139u);
+  EXPECT_EQ(paths.temp.size(), 139u + 12u) << "the longest name still fits the path buffers of 152 bytes";
+}
+
 }  // namespace

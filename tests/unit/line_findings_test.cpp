@@ -15,7 +15,8 @@
 
 #include "header_reading.h"
 #include "load_list.h"
-#include "memory_file.h"
+#include "test_file.h"
+#include "write_entries.h"
 #include "process_area.h"
 #include "sort.h"
 #include "text_mode.h"
@@ -425,20 +426,20 @@ TEST(ReadHeader, HeaderLinesOverTidylistsBounds) {
 }
 
 // Bytes from memory, in blocks of a few bytes, for the text-mode reader.
-class MemorySource : public dos::ByteSource {
- public:
-  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-  long ReadBlock(uint8_t* out, size_t n) override {
-    const size_t k = std::min({n, bytes_.size() - pos_, size_t{7}});
-    std::memcpy(out, bytes_.data() + pos_, k);
-    pos_ += k;
-    return static_cast<long>(k);
-  }
-
- private:
-  std::string bytes_;
-  size_t pos_ = 0;
+struct MemorySource {
+  explicit MemorySource(std::string bytes) : file(std::move(bytes), 7) {}
+  testing_support::TestFile file;
 };
+
+// What DOS text mode reads of `raw`: every CR dropped, nothing from the first 0x1A on.
+std::string TextModeOf(const std::string& raw) {
+  std::string out;
+  for (char c : raw) {
+    if (c == '\x1A') break;
+    if (c != '\r') out.push_back(c);
+  }
+  return out;
+}
 
 TEST(ReadHeader, AgreesWithTheReadsItStandsFor) {
   // Random configurations through the real text-mode reads: TIDYLIST's three
@@ -459,15 +460,11 @@ TEST(ReadHeader, AgreesWithTheReadsItStandsFor) {
     }
     if (rng() % 10 == 0) raw.insert(rng() % (raw.size() + 1), "\x1A");
 
-    MemorySource all(raw);
-    dos::TextReader text(all);
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(text.ReadRest(bytes));
-    const std::string config(bytes.begin(), bytes.end());
+    const std::string config = TextModeOf(raw);
 
     char buffer[152];
     MemorySource forTidylist(raw);
-    dos::TextReader tidylist(forTidylist);
+    dos::TextReader tidylist(forTidylist.file);
     long taken = 0;
     bool stopped = false, byDate = false;
     const int bounds[3] = {50, 20, 20};
@@ -481,7 +478,7 @@ TEST(ReadHeader, AgreesWithTheReadsItStandsFor) {
       }
     }
     MemorySource forOthers(raw);
-    dos::TextReader others(forOthers);
+    dos::TextReader others(forOthers.file);
     long skipped = 0;
     for (int k = 0; k < 3; ++k) skipped += others.ReadLine(buffer, 150);
 
@@ -549,19 +546,15 @@ std::string WellFormedList(std::mt19937& rng) {
 // text mode reads it back.
 std::string Rewrite(const std::string& list, tidylist::SortMode mode) {
   tidylist::EntryTable table;
-  table.text.assign(list.begin(), list.end());
-  testing_support::MemoryFile pass, rest;
-  tidylist::FileLines(table, pass, true, true);
-  const bool byName = mode == tidylist::SortMode::Name;
-  for (tidylist::Entry& e : table.file)
-    (byName ? tidylist::MakeNameKey : tidylist::MakeDateKey)(table.line(e), e.lineLength, e.key);
-  const int64_t count = static_cast<int64_t>(table.file.size());
-  if (mode == tidylist::SortMode::Name) tidylist::SortName(table.file.data(), count);
-  if (mode == tidylist::SortMode::DateAscending) tidylist::SortDateA(table.file.data(), count);
-  if (mode == tidylist::SortMode::DateDescending) tidylist::SortDateD(table.file.data(), count);
-  tidylist::WriteEntries(table, rest);
+  tidylist::TakeListText(bbs::Bytes(list.begin(), list.end()), table);
+  tidylist::LoadList(table, true, true);
+  tidylist::SortEntries(table, mode);
+  testing_support::TestFile out;
+  dos::TextWriter writer(out);
+  tidylist::WriteNewList(table, writer);
+  writer.Flush();
   std::string text;
-  for (char c : pass.written + rest.written)
+  for (char c : out.written)
     if (c != '\r') text.push_back(c);
   return text;
 }

@@ -6,6 +6,8 @@
 #include "sort_records.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 #include <pthread.h>
 
 #include <algorithm>
@@ -49,10 +51,13 @@ std::vector<uint32_t> Indices(const std::vector<SortRecord>& records) {
   return out;
 }
 
-std::vector<SortRecord> RecordsOf(const std::vector<Entry>& entries) {
+// A 12-byte key per entry.
+using Key = std::array<uint8_t, 12>;
+
+std::vector<SortRecord> RecordsOf(const std::vector<Key>& keys) {
   std::vector<SortRecord> records;
-  for (size_t k = 0; k < entries.size(); ++k) {
-    const tidylist::SortKey w = KeyWords(entries[k].key);
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const tidylist::SortKey w = KeyWords(keys[k].data());
     records.push_back({w.head, w.tail, static_cast<uint32_t>(k)});
   }
   return records;
@@ -101,25 +106,22 @@ TEST(KeyWords, CompareAsTheBytesCompareUnsigned) {
 
 // ---- the serial order ------------------------------------------------------
 
-// The record sort on one thread leaves the permutation today's entry sort
-// leaves, for either direction, on tables crowded with equal keys.
+// The sort that SortEntries runs leaves, for either direction, on tables
+// crowded with equal keys, the permutation of the record sort on one thread.
 TEST(SortRecords, SerialOrderIsTheEntrySortsOrder) {
   std::mt19937 rng(1995);
   const uint8_t bytes[] = {0x00, 'A', 'B', 0x80};
   for (int round = 0; round < 600; ++round) {
     const size_t count = round < 500 ? 1 + rng() % 40 : 1 + rng() % 5000;
     const size_t varying = 1 + rng() % 12;  // key bytes that differ; the rest agree
-    std::vector<Entry> entries(count);
-    for (size_t k = 0; k < count; ++k) {
-      for (size_t b = 0; b < 16; ++b) entries[k].key[b] = b < varying && b < 12 ? bytes[rng() % 4] : 'x';
-      entries[k].lineOffset = k;
-    }
+    std::vector<Key> keys(count);
+    for (size_t k = 0; k < count; ++k)
+      for (size_t b = 0; b < 12; ++b) keys[k][b] = b < varying ? bytes[rng() % 4] : 'x';
     for (bool descending : {false, true}) {
-      std::vector<Entry> byEntries = entries;
-      (descending ? tidylist::SortDateD : tidylist::SortName)(byEntries.data(), static_cast<int64_t>(count));
-      std::vector<uint32_t> want;
-      for (const Entry& e : byEntries) want.push_back(static_cast<uint32_t>(e.lineOffset));
-      ASSERT_EQ(Sorted(RecordsOf(entries), descending, 1), want) << "round " << round << ", descending " << descending;
+      std::vector<SortRecord> byEntries = RecordsOf(keys);
+      (descending ? tidylist::SortDateD : tidylist::SortName)(byEntries.data(), static_cast<int64_t>(count), nullptr);
+      ASSERT_EQ(Sorted(RecordsOf(keys), descending, 1), Indices(byEntries))
+          << "round " << round << ", descending " << descending;
     }
   }
 }
@@ -139,14 +141,14 @@ std::string EntryLine(std::string_view name, std::string_view date, char behindN
 
 enum class Mode { Name, DateA, DateD };
 
-std::vector<Entry> Keyed(const std::vector<std::string>& lines, Mode mode) {
-  std::vector<Entry> entries(lines.size());
+std::vector<Key> Keyed(const std::vector<std::string>& lines, Mode mode) {
+  std::vector<Key> keys(lines.size());
   for (size_t k = 0; k < lines.size(); ++k) {
     const auto* line = reinterpret_cast<const uint8_t*>(lines[k].data());
-    const uint32_t length = static_cast<uint32_t>(lines[k].size());
-    (mode == Mode::Name ? tidylist::MakeNameKey : tidylist::MakeDateKey)(line, length, entries[k].key);
+    const uint64_t length = lines[k].size();
+    (mode == Mode::Name ? tidylist::MakeNameKey : tidylist::MakeDateKey)(line, length, keys[k].data());
   }
-  return entries;
+  return keys;
 }
 
 // Every example on one thread and, split down to single records, on several.

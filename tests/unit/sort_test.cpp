@@ -1,9 +1,11 @@
 // Unit tests of sorting: the name and date keys, the exact order the middle
 // pivot quicksort leaves (equal keys included), the bounded recursion depth,
-// and SortEntries (texts, untouched lines, records moving whole).
+// and SortEntries (texts, untouched lines, the order it leaves in
+// table.order, entries written whole in that order).
 //
 // The order of equal keys is checked against a literal model of the
-// quicksort below, which also logs its exchanges and its recursion depth.
+// quicksort below, over the key bytes themselves, which also logs its
+// exchanges and its recursion depth.
 
 #include "sort.h"
 
@@ -11,6 +13,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -22,9 +25,12 @@
 #include <utility>
 #include <vector>
 
-#include "console.h"
 #include "entry_table.h"
 #include "sort_mode.h"
+#include "sort_records.h"
+#include "test_file.h"
+#include "text_mode.h"
+#include "write_entries.h"
 
 namespace {
 
@@ -33,6 +39,7 @@ using tidylist::EntryTable;
 using tidylist::MakeDateKey;
 using tidylist::MakeNameKey;
 using tidylist::SortMode;
+using tidylist::SortRecord;
 
 constexpr SortMode kAllModes[] = {SortMode::Name, SortMode::DateAscending, SortMode::DateDescending};
 
@@ -46,6 +53,8 @@ const char* ModeName(SortMode mode) {
 }
 
 // ---- building tables -------------------------------------------------------
+
+using Key = std::array<uint8_t, 12>;
 
 // An entry line with its fields where the list keeps them: name at 0..11,
 // size at 13..20, MM/DD/YY at 23..30, description from 32.
@@ -67,83 +76,110 @@ EntryTable MakeTable(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     Entry e;
     e.lineOffset = table.text.size();
-    e.lineLength = static_cast<uint32_t>(line.size());
+    e.lineLength = line.size();
     table.text.insert(table.text.end(), line.begin(), line.end());
     table.file.push_back(e);
   }
   return table;
 }
 
-// Original (0-based) positions of the entries, in their present order;
-// offsets grow with the original position.
-std::vector<int> Positions(const EntryTable& table, const std::vector<uint64_t>& originalOffsets) {
-  std::vector<int> out;
-  for (const Entry& e : table.file) {
-    auto it = std::lower_bound(originalOffsets.begin(), originalOffsets.end(), e.lineOffset);
-    out.push_back(static_cast<int>(it - originalOffsets.begin()));
+bool IsDate(SortMode mode) { return mode != SortMode::Name; }
+
+Key KeyOf(const uint8_t* line, uint64_t length, SortMode mode) {
+  Key key;
+  (IsDate(mode) ? MakeDateKey : MakeNameKey)(line, length, key.data());
+  return key;
+}
+
+Key KeyOf(const EntryTable& table, const Entry& e, SortMode mode) { return KeyOf(table.line(e), e.lineLength, mode); }
+
+SortRecord RecordOf(const Key& key, uint32_t index) {
+  SortRecord r;
+  const tidylist::SortKey w = tidylist::KeyWords(key.data());
+  r.head = w.head;
+  r.tail = w.tail;
+  r.index = index;
+  return r;
+}
+
+// The records that SortEntries makes of the table, in list order.
+std::vector<SortRecord> Records(const EntryTable& table, SortMode mode) {
+  std::vector<SortRecord> out;
+  for (size_t n = 0; n < table.file.size(); ++n)
+    out.push_back(RecordOf(KeyOf(table, table.file[n], mode), static_cast<uint32_t>(n)));
+  return out;
+}
+
+std::vector<uint32_t> Indexes(const std::vector<SortRecord>& records) {
+  std::vector<uint32_t> out;
+  for (const SortRecord& r : records) out.push_back(r.index);
+  return out;
+}
+
+void SortRecordsOf(SortRecord* records, int64_t count, SortMode mode) {
+  switch (mode) {
+    case SortMode::Name: tidylist::SortName(records, count); break;
+    case SortMode::DateAscending: tidylist::SortDateA(records, count); break;
+    case SortMode::DateDescending: tidylist::SortDateD(records, count); break;
   }
-  return out;
 }
 
-std::vector<uint64_t> Offsets(const EntryTable& table) {
-  std::vector<uint64_t> out;
-  for (const Entry& e : table.file) out.push_back(e.lineOffset);
-  return out;
-}
-
-// The name field of each entry, up to its first blank or line feed.
+// The name field of each entry in the order of the table, up to its first
+// blank or line feed.
 std::vector<std::string> Names(const EntryTable& table) {
   std::vector<std::string> out;
-  for (const Entry& e : table.file) {
+  for (size_t n = 0; n < table.file.size(); ++n) {
+    const Entry& e = table.at(n);
     std::string_view line(reinterpret_cast<const char*>(table.line(e)), e.lineLength);
     out.emplace_back(line.substr(0, std::min(line.find_first_of(" \n"), line.size())));
   }
   return out;
 }
 
+std::vector<int> Order(const EntryTable& table) { return std::vector<int>(table.order.begin(), table.order.end()); }
+
 // Writes `value` as `width` decimal digits.
 void PutDigits(uint8_t* at, int value, int width) {
   for (int k = width - 1; k >= 0; --k, value /= 10) at[k] = static_cast<uint8_t>('0' + value % 10);
 }
 
-bool IsDate(SortMode mode) { return mode != SortMode::Name; }
-
-void MakeKeys(EntryTable& table, SortMode mode) {
-  for (Entry& e : table.file) (IsDate(mode) ? MakeDateKey : MakeNameKey)(table.line(e), e.lineLength, e.key);
-}
-
-void SortRecords(Entry* entries, int64_t count, SortMode mode) {
-  switch (mode) {
-    case SortMode::Name: tidylist::SortName(entries, count); break;
-    case SortMode::DateAscending: tidylist::SortDateA(entries, count); break;
-    case SortMode::DateDescending: tidylist::SortDateD(entries, count); break;
-  }
-}
-
-// Runs SortEntries and returns what it printed.
-std::string SortAndCapture(EntryTable& table, SortMode mode) {
-  testing::internal::CaptureStdout();
-  tidylist::SortEntries(table, mode);
-  dos::ConsoleFlush();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
-
 // ---- a literal model of the quicksort ---------------------------------------
 
-struct Model {
-  explicit Model(SortMode mode) : bytes(IsDate(mode) ? 9 : 12), descending(mode == SortMode::DateDescending) {}
+struct Keyed {
+  Key key;
+  uint32_t index;
+};
 
-  bool Before(const uint8_t* a, const uint8_t* b) const {
-    const int c = std::memcmp(a, b, bytes);
+std::vector<Keyed> KeyedOf(const EntryTable& table, SortMode mode) {
+  std::vector<Keyed> out;
+  for (size_t n = 0; n < table.file.size(); ++n) out.push_back({KeyOf(table, table.file[n], mode), static_cast<uint32_t>(n)});
+  return out;
+}
+
+std::vector<SortRecord> RecordsOf(const std::vector<Keyed>& keyed) {
+  std::vector<SortRecord> out;
+  for (const Keyed& k : keyed) out.push_back(RecordOf(k.key, k.index));
+  return out;
+}
+
+std::vector<uint32_t> Indexes(const std::vector<Keyed>& keyed) {
+  std::vector<uint32_t> out;
+  for (const Keyed& k : keyed) out.push_back(k.index);
+  return out;
+}
+
+struct Model {
+  explicit Model(SortMode mode) : descending(mode == SortMode::DateDescending) {}
+
+  bool Before(const Key& a, const Key& b) const {
+    const int c = std::memcmp(a.data(), b.data(), a.size());
     return descending ? c > 0 : c < 0;
   }
 
-  void Quick(std::vector<Entry>& e, int64_t lo, int64_t hi, int depth = 1) {
+  void Quick(std::vector<Keyed>& e, int64_t lo, int64_t hi, int depth = 1) {
     maxDepth = std::max(maxDepth, depth);
     int64_t i = lo, j = hi;
-    uint8_t pivot[16];
-    std::memcpy(pivot, e[static_cast<size_t>((lo + hi) / 2)].key, sizeof pivot);
+    const Key pivot = e[static_cast<size_t>((lo + hi) / 2)].key;
     do {
       while (Before(e[static_cast<size_t>(i)].key, pivot)) ++i;
       while (Before(pivot, e[static_cast<size_t>(j)].key)) --j;
@@ -158,11 +194,10 @@ struct Model {
     if (i < hi) Quick(e, i, hi, depth + 1);
   }
 
-  void Sort(std::vector<Entry>& e) {
+  void Sort(std::vector<Keyed>& e) {
     if (e.size() > 1) Quick(e, 0, static_cast<int64_t>(e.size()) - 1);
   }
 
-  size_t bytes;
   bool descending;
   std::vector<std::pair<int64_t, int64_t>> exchanges;
   int maxDepth = 0;
@@ -174,19 +209,22 @@ TEST(SortOrder, NameExampleGivesItsExchangesAndOrder) {
   EntryTable table = MakeTable({EntryLine("PAINT.ZIP", "01/01/94"), EntryLine("CHESS.ZIP", "01/01/94"),
                                 EntryLine("MODEM.ZIP", "01/01/94"), EntryLine("ZIPLIST.TXT", "01/01/94"),
                                 EntryLine("ANSI.ZIP", "01/01/94")});
-  MakeKeys(table, SortMode::Name);
 
   // The model makes exactly these exchanges: 0 and 4, 2 with itself, then 0
   // with itself in the call for 0..1, and 3 and 4 in the call for 3..4.
   Model model(SortMode::Name);
-  std::vector<Entry> copy = table.file;
+  std::vector<Keyed> copy = KeyedOf(table, SortMode::Name);
   model.Sort(copy);
   const std::vector<std::pair<int64_t, int64_t>> exchanges = {{0, 4}, {2, 2}, {0, 0}, {3, 4}};
   EXPECT_EQ(model.exchanges, exchanges);
 
-  tidylist::SortName(table.file.data(), 5);
+  std::vector<SortRecord> records = Records(table, SortMode::Name);
+  tidylist::SortName(records.data(), 5);
+  EXPECT_EQ(Indexes(records), Indexes(copy));
+
+  tidylist::SortEntries(table, SortMode::Name);
   EXPECT_EQ(Names(table), (std::vector<std::string>{"ANSI.ZIP", "CHESS.ZIP", "MODEM.ZIP", "PAINT.ZIP", "ZIPLIST.TXT"}));
-  for (size_t k = 0; k < copy.size(); ++k) EXPECT_EQ(table.file[k].lineOffset, copy[k].lineOffset);
+  EXPECT_EQ(Order(table), (std::vector<int>{4, 1, 2, 0, 3}));
 }
 
 TEST(SortOrder, DateExampleGivesBothOrders) {
@@ -204,7 +242,7 @@ TEST(SortOrder, DateExampleGivesBothOrders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(ModeName(c.mode));
     EntryTable table = MakeTable(lines);
-    SortAndCapture(table, c.mode);
+    tidylist::SortEntries(table, c.mode);
     EXPECT_EQ(Names(table), c.names);
   }
 }
@@ -230,9 +268,8 @@ TEST(SortOrder, EqualKeysComeOutInTheQuicksortsOrder) {
         lines.push_back(line);
       }
       EntryTable table = MakeTable(lines);
-      const std::vector<uint64_t> offsets = Offsets(table);
-      SortAndCapture(table, mode);
-      EXPECT_EQ(Positions(table, offsets), want);
+      tidylist::SortEntries(table, mode);
+      EXPECT_EQ(Order(table), want);
     }
   }
 }
@@ -250,18 +287,35 @@ TEST(SortOrder, MatchesTheModelOnTablesWithManyEqualKeys) {
     for (size_t k = 0; k < count; ++k) lines.push_back(EntryLine(names[rng() % 4], dates[rng() % 5]));
     for (SortMode mode : kAllModes) {
       EntryTable table = MakeTable(lines);
-      MakeKeys(table, mode);
-      std::vector<Entry> expected = table.file;
+      std::vector<Keyed> expected = KeyedOf(table, mode);
       Model(mode).Sort(expected);
-      SortRecords(table.file.data(), static_cast<int64_t>(count), mode);
-      std::vector<uint64_t> want;
-      for (const Entry& e : expected) want.push_back(e.lineOffset);
-      ASSERT_EQ(Offsets(table), want) << ModeName(mode) << ", round " << round;
+      std::vector<SortRecord> records = Records(table, mode);
+      SortRecordsOf(records.data(), static_cast<int64_t>(count), mode);
+      ASSERT_EQ(Indexes(records), Indexes(expected)) << ModeName(mode) << ", round " << round;
+      tidylist::SortEntries(table, mode);
+      ASSERT_EQ(table.order, Indexes(expected)) << ModeName(mode) << ", round " << round;
     }
   }
 }
 
 // ---- keys ------------------------------------------------------------------
+
+// The words of a key compare as its bytes do, unsigned and from the first on.
+TEST(KeyWords, CompareAsTheKeyBytes) {
+  std::mt19937 rng(437);
+  const uint8_t values[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF};
+  for (int round = 0; round < 20000; ++round) {
+    Key a, b;
+    for (size_t k = 0; k < a.size(); ++k) a[k] = b[k] = values[rng() % 6];
+    // Often equal up to a late byte, so that the tail word decides.
+    const size_t differ = rng() % 13;
+    if (differ < b.size()) b[differ] = values[rng() % 6];
+    const SortRecord ra = RecordOf(a, 0), rb = RecordOf(b, 0);
+    const int bytes = std::memcmp(a.data(), b.data(), a.size());
+    const int words = ra.head != rb.head ? (ra.head < rb.head ? -1 : 1) : ra.tail != rb.tail ? (ra.tail < rb.tail ? -1 : 1) : 0;
+    ASSERT_EQ(words, bytes < 0 ? -1 : bytes > 0 ? 1 : 0) << round;
+  }
+}
 
 TEST(NameKey, OrdersBytesWithoutFolding) {
   struct Case {
@@ -275,6 +329,8 @@ TEST(NameKey, OrdersBytesWithoutFolding) {
       // A line without a line feed ends the key earliest, then the line feed
       // (0x0A) comes before the full stop.
       {"short names", {"README", "README\n", EntryLine("README.TXT", "01/01/94")}},
+      // 0x80 and above follow 0x7F: the bytes are unsigned.
+      {"high bytes", {EntryLine("~.ZIP", "01/01/94"), "\x7F" "DEL.ZIP\n", "\x80" "C.ZIP\n", "\xFF" "Y.ZIP\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -283,9 +339,10 @@ TEST(NameKey, OrdersBytesWithoutFolding) {
     std::rotate(input.begin(), input.begin() + 1, input.end());
     for (const std::vector<std::string>& lines : {input, want}) {
       EntryTable table = MakeTable(lines);
-      SortAndCapture(table, SortMode::Name);
+      tidylist::SortEntries(table, SortMode::Name);
       std::vector<std::string> got;
-      for (const Entry& e : table.file) got.emplace_back(reinterpret_cast<const char*>(table.line(e)), e.lineLength);
+      for (size_t n = 0; n < table.file.size(); ++n)
+        got.emplace_back(reinterpret_cast<const char*>(table.line(table.at(n))), table.at(n).lineLength);
       EXPECT_EQ(got, want);
     }
   }
@@ -294,15 +351,15 @@ TEST(NameKey, OrdersBytesWithoutFolding) {
 TEST(NameKey, TakesTwelveBytesOrTheWholeShortLineAndEndsAtNul) {
   struct Case {
     std::string line;
-    std::string key;  // 16 bytes
+    std::string key;  // 12 bytes
   };
   const Case cases[] = {
-      {EntryLine("PKZ204G.EXE", "01/01/94"), std::string("PKZ204G.EXE \0\0\0\0", 16)},
-      {"LONGNAME.ZIPX more", std::string("LONGNAME.ZIP\0\0\0\0", 16)},
-      {"README\n", std::string("README\n\0\0\0\0\0\0\0\0\0", 16)},
-      {"R", std::string("R\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16)},
-      {"", std::string(16, '\0')},
-      {std::string("AB\0CD.ZIP   X", 13), std::string("AB\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16)},
+      {EntryLine("PKZ204G.EXE", "01/01/94"), std::string("PKZ204G.EXE ", 12)},
+      {"LONGNAME.ZIPX more", std::string("LONGNAME.ZIP", 12)},
+      {"README\n", std::string("README\n\0\0\0\0\0", 12)},
+      {"R", std::string("R\0\0\0\0\0\0\0\0\0\0\0", 12)},
+      {"", std::string(12, '\0')},
+      {std::string("AB\0CD.ZIP   X", 13), std::string("AB\0\0\0\0\0\0\0\0\0\0", 12)},
   };
   for (const Case& c : cases) {
     // Exactly the line's bytes on the heap, so that reading past it is caught.
@@ -310,8 +367,9 @@ TEST(NameKey, TakesTwelveBytesOrTheWholeShortLineAndEndsAtNul) {
     std::memcpy(line.get(), c.line.data(), c.line.size());
     uint8_t key[16];
     std::memset(key, 0xA5, sizeof key);
-    MakeNameKey(line.get(), static_cast<uint32_t>(c.line.size()), key);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(key), 16), c.key) << c.line;
+    MakeNameKey(line.get(), c.line.size(), key);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(key), 12), c.key) << c.line;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(key) + 12, 4), std::string(4, '\xA5')) << "12 bytes, no more";
   }
 }
 
@@ -329,9 +387,10 @@ TEST(DateKey, IsCenturyThenYearSeparatorMonthSeparatorDay) {
     const std::string line = EntryLine("FILE.ZIP", c.date);
     uint8_t key[16];
     std::memset(key, 0xA5, sizeof key);
-    MakeDateKey(reinterpret_cast<const uint8_t*>(line.data()), static_cast<uint32_t>(line.size()), key);
+    MakeDateKey(reinterpret_cast<const uint8_t*>(line.data()), line.size(), key);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(key), 9), c.key) << c.date;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(key) + 9, 7), std::string(7, '\0')) << c.date;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(key) + 9, 3), std::string(3, '\0')) << c.date;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(key) + 12, 4), std::string(4, '\xA5')) << "12 bytes, no more";
   }
 }
 
@@ -355,7 +414,7 @@ TEST(DateKey, OrdersYearFirstThenSeparatorsAndCentury) {
     for (SortMode mode : {SortMode::DateAscending, SortMode::DateDescending}) {
       EntryTable table = MakeTable({EntryLine("LATER.ZIP", c.later), EntryLine("EARLIER.ZIP", c.earlier),
                                     EntryLine("LATER.ZIP", c.later)});
-      SortAndCapture(table, mode);
+      tidylist::SortEntries(table, mode);
       const std::vector<std::string> want = mode == SortMode::DateAscending
                                                 ? std::vector<std::string>{"EARLIER.ZIP", "LATER.ZIP", "LATER.ZIP"}
                                                 : std::vector<std::string>{"LATER.ZIP", "LATER.ZIP", "EARLIER.ZIP"};
@@ -363,28 +422,26 @@ TEST(DateKey, OrdersYearFirstThenSeparatorsAndCentury) {
     }
   }
   // The same date is the same key, whatever else the lines hold.
-  uint8_t a[16], b[16];
   const std::string one = EntryLine("ONE.ZIP", "06/30/93", "first");
   const std::string two = EntryLine("TWO.ARC", "06/30/93", "second, longer");
-  MakeDateKey(reinterpret_cast<const uint8_t*>(one.data()), static_cast<uint32_t>(one.size()), a);
-  MakeDateKey(reinterpret_cast<const uint8_t*>(two.data()), static_cast<uint32_t>(two.size()), b);
-  EXPECT_EQ(std::memcmp(a, b, 16), 0);
+  EXPECT_EQ(KeyOf(reinterpret_cast<const uint8_t*>(one.data()), one.size(), SortMode::DateAscending),
+            KeyOf(reinterpret_cast<const uint8_t*>(two.data()), two.size(), SortMode::DateAscending));
 }
 
 // Lines without a complete date field: every length from 0 to 31, each on
 // the heap at exactly its length, so that a read past its end is caught.
 TEST(DateKey, ShortLinesGetAKeyOfTheirOwnBytes) {
   const std::string full = EntryLine("SHORT.ZIP", "12/25/93");
-  for (uint32_t length = 0; length <= 31; ++length) {
+  for (uint64_t length = 0; length <= 31; ++length) {
     SCOPED_TRACE(length);
     std::unique_ptr<uint8_t[]> line(new uint8_t[length ? length : 1]);
     std::memcpy(line.get(), full.data(), length);
-    uint8_t key[16], again[16];
+    uint8_t key[12], again[12];
     std::memset(key, 0xA5, sizeof key);
     std::memset(again, 0x5A, sizeof again);
     MakeDateKey(line.get(), length, key);
     MakeDateKey(line.get(), length, again);
-    EXPECT_EQ(std::memcmp(key, again, 16), 0);
+    EXPECT_EQ(std::memcmp(key, again, 12), 0);
     std::string want;
     if (length == 31) want = "193/12/25";
     else if (length == 30) want = std::string("19\0\0\0\0\0\0\0", 9);  // only the year's tens
@@ -394,9 +451,9 @@ TEST(DateKey, ShortLinesGetAKeyOfTheirOwnBytes) {
   // A NUL inside the field ends the key like a missing byte.
   std::string nul = EntryLine("NUL.ZIP", "12/25/93");
   nul[26] = '\0';  // day, tens: key byte 7
-  uint8_t key[16];
-  MakeDateKey(reinterpret_cast<const uint8_t*>(nul.data()), static_cast<uint32_t>(nul.size()), key);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(key), 16), std::string("193/12/\0\0\0\0\0\0\0\0\0", 16));
+  uint8_t key[12];
+  MakeDateKey(reinterpret_cast<const uint8_t*>(nul.data()), nul.size(), key);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(key), 12), std::string("193/12/\0\0\0\0\0", 12));
 }
 
 TEST(DateKey, ShortLinesSortConsistentlyAmongFullOnes) {
@@ -410,17 +467,17 @@ TEST(DateKey, ShortLinesSortConsistentlyAmongFullOnes) {
   for (SortMode mode : {SortMode::DateAscending, SortMode::DateDescending}) {
     SCOPED_TRACE(ModeName(mode));
     EntryTable table = MakeTable(lines);
-    const std::vector<uint8_t> text = table.text;
-    SortAndCapture(table, mode);
+    const bbs::Bytes text = table.text;
+    tidylist::SortEntries(table, mode);
     EXPECT_EQ(table.text, text);
     // The short lines all have the smallest key: first ascending, last descending.
     std::vector<bool> isShort;
-    for (const Entry& e : table.file) isShort.push_back(e.lineLength < 31);
+    for (size_t n = 0; n < table.file.size(); ++n) isShort.push_back(table.at(n).lineLength < 31);
     if (mode == SortMode::DateDescending) std::reverse(isShort.begin(), isShort.end());
     EXPECT_TRUE(std::is_partitioned(isShort.begin(), isShort.end(), [](bool b) { return b; }));
     for (size_t k = 1; k < table.file.size(); ++k) {
-      const int c = std::memcmp(table.file[k - 1].key, table.file[k].key, 9);
-      EXPECT_TRUE(mode == SortMode::DateAscending ? c <= 0 : c >= 0) << k;
+      const Key a = KeyOf(table, table.at(k - 1), mode), b = KeyOf(table, table.at(k), mode);
+      EXPECT_TRUE(mode == SortMode::DateAscending ? a <= b : a >= b) << k;
     }
   }
 }
@@ -430,7 +487,7 @@ TEST(DateKey, ShortLinesSortConsistentlyAmongFullOnes) {
 // Keys for which the middle entry of every range is the largest of it (the
 // smallest for the descending order), so that each partition splits off one
 // entry: simulate the partitions with a pivot that moves to the range's end.
-std::vector<Entry> WorstCaseForMiddlePivot(int64_t count, SortMode mode) {
+std::vector<Keyed> WorstCaseForMiddlePivot(int64_t count, SortMode mode) {
   std::vector<int64_t> at(static_cast<size_t>(count));  // at[p]: original entry now at position p
   for (int64_t p = 0; p < count; ++p) at[static_cast<size_t>(p)] = p;
   std::vector<int64_t> rank(static_cast<size_t>(count));
@@ -440,49 +497,64 @@ std::vector<Entry> WorstCaseForMiddlePivot(int64_t count, SortMode mode) {
   }
   rank[static_cast<size_t>(at[0])] = 0;
 
-  std::vector<Entry> entries(static_cast<size_t>(count));
+  std::vector<Keyed> entries(static_cast<size_t>(count));
   for (int64_t p = 0; p < count; ++p) {
-    Entry& e = entries[static_cast<size_t>(p)];
+    Keyed& e = entries[static_cast<size_t>(p)];
+    e.key.fill(0);
     const int64_t r = mode == SortMode::DateDescending ? count - 1 - rank[static_cast<size_t>(p)] : rank[static_cast<size_t>(p)];
     if (IsDate(mode)) {
       e.key[0] = '1';
-      PutDigits(e.key + 1, static_cast<int>(r), 8);
+      PutDigits(e.key.data() + 1, static_cast<int>(r), 8);
     } else {
-      PutDigits(e.key, static_cast<int>(r), 12);
+      PutDigits(e.key.data(), static_cast<int>(r), 12);
     }
-    e.lineOffset = static_cast<uint64_t>(p);
+    e.index = static_cast<uint32_t>(p);
   }
   return entries;
 }
 
-struct SortJob {
-  std::vector<Entry>* entries;
-  SortMode mode;
-};
-
-void* RunSortJob(void* arg) {
-  SortJob* job = static_cast<SortJob*>(arg);
-  SortRecords(job->entries->data(), static_cast<int64_t>(job->entries->size()), job->mode);
-  return nullptr;
+bool Ordered(const std::vector<SortRecord>& records, SortMode mode) {
+  for (size_t k = 1; k < records.size(); ++k) {
+    const SortRecord& a = records[k - 1];
+    const SortRecord& b = records[k];
+    const bool ascending = a.head != b.head ? a.head < b.head : a.tail <= b.tail;
+    const bool descending = a.head != b.head ? a.head > b.head : a.tail >= b.tail;
+    if (mode == SortMode::DateDescending ? !descending : !ascending) return false;
+  }
+  return true;
 }
 
-bool Ordered(const std::vector<Entry>& entries, SortMode mode) {
-  const size_t bytes = IsDate(mode) ? 9 : 12;
-  for (size_t k = 1; k < entries.size(); ++k) {
-    const int c = std::memcmp(entries[k - 1].key, entries[k].key, bytes);
-    if (mode == SortMode::DateDescending ? c < 0 : c > 0) return false;
-  }
+// Every index from 0 to count - 1 once.
+bool IsPermutation(std::vector<uint32_t> indexes) {
+  std::sort(indexes.begin(), indexes.end());
+  for (size_t k = 0; k < indexes.size(); ++k)
+    if (indexes[k] != k) return false;
   return true;
 }
 
 TEST(SortDepth, WorstCaseInputIsWorstCaseForTheModel) {
   for (SortMode mode : kAllModes) {
-    std::vector<Entry> entries = WorstCaseForMiddlePivot(300, mode);
+    std::vector<Keyed> entries = WorstCaseForMiddlePivot(300, mode);
+    const std::vector<SortRecord> before = RecordsOf(entries);
     Model model(mode);
     model.Sort(entries);
     EXPECT_EQ(model.maxDepth, 299) << ModeName(mode);
-    EXPECT_TRUE(Ordered(entries, mode)) << ModeName(mode);
+    EXPECT_TRUE(Ordered(RecordsOf(entries), mode)) << ModeName(mode);
+    std::vector<SortRecord> records = before;
+    SortRecordsOf(records.data(), 300, mode);
+    EXPECT_EQ(Indexes(records), Indexes(entries)) << ModeName(mode);
   }
+}
+
+struct SortJob {
+  std::vector<SortRecord>* records;
+  SortMode mode;
+};
+
+void* RunSortJob(void* arg) {
+  SortJob* job = static_cast<SortJob*>(arg);
+  SortRecordsOf(job->records->data(), static_cast<int64_t>(job->records->size()), job->mode);
+  return nullptr;
 }
 
 // Recursing once per entry would need far more than this stack.
@@ -490,8 +562,8 @@ TEST(SortDepth, WorstCaseFitsInASmallStack) {
   constexpr int64_t kCount = 10000;
   for (SortMode mode : kAllModes) {
     SCOPED_TRACE(ModeName(mode));
-    std::vector<Entry> entries = WorstCaseForMiddlePivot(kCount, mode);
-    SortJob job{&entries, mode};
+    std::vector<SortRecord> records = RecordsOf(WorstCaseForMiddlePivot(kCount, mode));
+    SortJob job{&records, mode};
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
     ASSERT_EQ(pthread_attr_setstacksize(&attr, std::max<size_t>(64 * 1024, PTHREAD_STACK_MIN)), 0);
@@ -499,11 +571,8 @@ TEST(SortDepth, WorstCaseFitsInASmallStack) {
     ASSERT_EQ(pthread_create(&thread, &attr, RunSortJob, &job), 0);
     ASSERT_EQ(pthread_join(thread, nullptr), 0);
     pthread_attr_destroy(&attr);
-    EXPECT_TRUE(Ordered(entries, mode));
-    std::vector<uint64_t> offsets;
-    for (const Entry& e : entries) offsets.push_back(e.lineOffset);
-    std::sort(offsets.begin(), offsets.end());
-    for (int64_t p = 0; p < kCount; ++p) ASSERT_EQ(offsets[static_cast<size_t>(p)], static_cast<uint64_t>(p));
+    EXPECT_TRUE(Ordered(records, mode));
+    EXPECT_TRUE(IsPermutation(Indexes(records)));
   }
 }
 
@@ -518,7 +587,7 @@ EntryTable NumberedTable(int count, bool ascending, bool allEqual) {
     const int n = allEqual ? 0 : ascending ? k : count - 1 - k;
     Entry& e = table.file[static_cast<size_t>(k)];
     e.lineOffset = model.size() * static_cast<size_t>(k);
-    e.lineLength = static_cast<uint32_t>(model.size());
+    e.lineLength = model.size();
     uint8_t* line = table.text.data() + e.lineOffset;
     std::memcpy(line, model.data(), model.size());
     PutDigits(line + 1, n, 7);
@@ -547,51 +616,55 @@ TEST(SortSize, MillionEntriesInOrderReversedAndEqual) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EntryTable table = NumberedTable(kCount, c.ascendingInput, c.allEqual);
-    const std::vector<uint8_t> text = table.text;
-    SortAndCapture(table, c.mode);
-    EXPECT_TRUE(Ordered(table.file, c.mode));
+    const bbs::Bytes text = table.text;
+    tidylist::SortEntries(table, c.mode);
+    ASSERT_EQ(table.order.size(), static_cast<size_t>(kCount));
+    std::vector<SortRecord> inOrder;
+    for (uint32_t index : table.order) inOrder.push_back(RecordOf(KeyOf(table, table.file[index], c.mode), index));
+    EXPECT_TRUE(Ordered(inOrder, c.mode));
     EXPECT_TRUE(table.text == text);  // not printed: 39 MB
-    // Every entry is still there once.
-    const uint64_t lineLength = table.file[0].lineLength;
-    std::vector<uint8_t> seen(kCount);
-    for (const Entry& e : table.file) ++seen[e.lineOffset / lineLength];
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), kCount);
+    EXPECT_TRUE(IsPermutation(table.order)) << "every entry is still there once";
     if (c.mode == SortMode::Name && !c.allEqual) {
-      const auto name = [&](const Entry& e) { return std::string(reinterpret_cast<const char*>(table.line(e)), 12); };
-      EXPECT_EQ(name(table.file.front()), "F0000000.ZIP");
-      EXPECT_EQ(name(table.file.back()), "F0999999.ZIP");
+      const auto name = [&](size_t n) { return std::string(reinterpret_cast<const char*>(table.line(table.at(n))), 12); };
+      EXPECT_EQ(name(0), "F0000000.ZIP");
+      EXPECT_EQ(name(kCount - 1), "F0999999.ZIP");
     }
   }
 }
 
 // ---- SortEntries -----------------------------------------------------------
 
-TEST(SortEntries, PrintsTheModesTextThenDoneForAnyTable) {
+TEST(SortEntries, PrintsNothingAndEachModeHasItsText) {
   struct Case {
     SortMode mode;
     const char* text;
   };
   const Case cases[] = {
-      {SortMode::Name, "Sorting By Name . . . . .DONE!\n"},
-      {SortMode::DateAscending, "Sorting By Ascending Date. . . . .DONE!\n"},
-      {SortMode::DateDescending, "Sorting By Descending Date. . . . .DONE!\n"},
+      {SortMode::Name, "Sorting By Name . . . . ."},
+      {SortMode::DateAscending, "Sorting By Ascending Date. . . . ."},
+      {SortMode::DateDescending, "Sorting By Descending Date. . . . ."},
   };
   for (const Case& c : cases) {
+    EXPECT_EQ(tidylist::SortingText(c.mode), c.text);
     for (size_t count : {size_t{0}, size_t{1}, size_t{3}}) {
       SCOPED_TRACE(std::string(ModeName(c.mode)) + ", " + std::to_string(count) + " entries");
       std::vector<std::string> lines;
       for (size_t k = 0; k < count; ++k) lines.push_back(EntryLine("FILE" + std::to_string(count - k), "01/01/94"));
       EntryTable table = MakeTable(lines);
-      EXPECT_EQ(SortAndCapture(table, c.mode), c.text);
+      testing::internal::CaptureStdout();
+      tidylist::SortEntries(table, c.mode);
+      std::fflush(stdout);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
       EXPECT_EQ(table.file.size(), count);
+      EXPECT_EQ(table.order.size(), count);
     }
   }
 }
 
-// The lines are only read, and each record moves as a whole: its entry line
-// and its continuation lines stay together.
-TEST(SortEntries, LeavesTheTextAsItWasAndMovesWholeRecords) {
-  std::string text;
+// The lines are only read and the entries stay where they are: the new order
+// is table.order alone, and each entry is written whole in it, its
+// continuation lines behind its entry line.
+TEST(SortEntries, LeavesTextAndEntriesAsTheyWereAndWritesWholeRecordsInTheNewOrder) {
   std::vector<std::string> lines = {EntryLine("ZED.ZIP", "03/01/00"), EntryLine("ALPHA.ZIP", "12/25/93"),
                                     EntryLine("MID.ZIP", "06/30/93"), EntryLine("SHORT", "1"),
                                     EntryLine("ALPHA.ZIP", "12-25-93")};
@@ -601,26 +674,46 @@ TEST(SortEntries, LeavesTheTextAsItWasAndMovesWholeRecords) {
   for (SortMode mode : kAllModes) {
     SCOPED_TRACE(ModeName(mode));
     EntryTable table = MakeTable(lines);
+    // k % 3 continuation lines for entry k, after all entry lines in the text.
+    std::vector<std::string> records(table.file.size());
     for (size_t k = 0; k < table.file.size(); ++k) {
-      table.file[k].firstContinuation = static_cast<uint32_t>(3 * k);
-      table.file[k].continuationCount = static_cast<uint32_t>(k % 3);
+      Entry& e = table.file[k];
+      records[k] = std::string(reinterpret_cast<const char*>(table.line(e)), e.lineLength);
+      if (records[k].back() != '\n') records[k] += '\n';
+      e.firstContinuation = static_cast<uint32_t>(table.continuations.size());
+      e.continuationCount = static_cast<uint32_t>(k % 3);
+      for (size_t c = 0; c < k % 3; ++c) {
+        const std::string more = "\x02" "continues " + std::to_string(k) + "." + std::to_string(c) + "\n";
+        table.continuations.push_back({table.text.size(), more.size()});
+        table.text.insert(table.text.end(), more.begin(), more.end());
+        records[k] += more;
+      }
     }
+    const bbs::Bytes textBefore = table.text;
     const std::vector<Entry> before = table.file;
-    const std::vector<uint8_t> textBefore = table.text;
-    SortAndCapture(table, mode);
+    tidylist::SortEntries(table, mode);
     EXPECT_EQ(table.text, textBefore);
     ASSERT_EQ(table.file.size(), before.size());
-    std::vector<bool> seen(before.size());
-    for (const Entry& e : table.file) {
-      auto it = std::find_if(before.begin(), before.end(), [&](const Entry& b) { return b.lineOffset == e.lineOffset; });
-      ASSERT_NE(it, before.end());
-      const size_t k = static_cast<size_t>(it - before.begin());
-      EXPECT_FALSE(seen[k]);
-      seen[k] = true;
-      EXPECT_EQ(e.lineLength, it->lineLength);
-      EXPECT_EQ(e.firstContinuation, it->firstContinuation);
-      EXPECT_EQ(e.continuationCount, it->continuationCount);
+    for (size_t k = 0; k < before.size(); ++k) {
+      EXPECT_EQ(table.file[k].lineOffset, before[k].lineOffset);
+      EXPECT_EQ(table.file[k].lineLength, before[k].lineLength);
+      EXPECT_EQ(table.file[k].firstContinuation, before[k].firstContinuation);
+      EXPECT_EQ(table.file[k].continuationCount, before[k].continuationCount);
     }
+    ASSERT_TRUE(IsPermutation(table.order));
+
+    std::string expected;
+    for (uint32_t index : table.order) expected += records[index];
+    std::string crlf;
+    for (char ch : expected) {
+      if (ch == '\n') crlf += '\r';
+      crlf += ch;
+    }
+    testing_support::TestFile file;
+    dos::TextWriter writer(file, 7);
+    tidylist::WriteEntries(table, writer);
+    ASSERT_TRUE(writer.Flush());
+    EXPECT_EQ(file.written, crlf);
   }
 }
 

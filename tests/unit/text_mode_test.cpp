@@ -1,61 +1,27 @@
-// DOS text mode over in-memory sources and sinks, with blocks from one byte
-// up, so that every boundary case meets a block edge somewhere.
+// DOS text mode over files in memory, with blocks from one byte up, so that
+// every boundary case meets a block edge somewhere.
 #include "text_mode.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "test_file.h"
+
 namespace {
+
+using testing_support::TestFile;
 
 template <size_t N>
 std::string Bytes(const char (&literal)[N]) {
   return std::string(literal, N - 1);
 }
 
-// Hands out `data` at most `chunk` bytes per call; after `failAt` bytes every
-// further call is an error.
-class MemorySource : public dos::ByteSource {
- public:
-  explicit MemorySource(std::string data, size_t chunk = SIZE_MAX, size_t failAt = SIZE_MAX)
-      : data_(std::move(data)), chunk_(chunk), failAt_(failAt) {}
-  long ReadBlock(uint8_t* out, size_t n) override {
-    ++calls;
-    largestAsk = std::max(largestAsk, n);
-    if (pos_ >= failAt_) return -1;
-    size_t k = std::min({n, chunk_, data_.size() - pos_, failAt_ - pos_});
-    std::memcpy(out, data_.data() + pos_, k);
-    pos_ += k;
-    return static_cast<long>(k);
-  }
-  size_t calls = 0;
-  size_t largestAsk = 0;
-
- private:
-  std::string data_;
-  size_t pos_ = 0;
-  size_t chunk_, failAt_;
-};
-
-class MemorySink : public dos::ByteSink {
- public:
-  explicit MemorySink(size_t failOnCall = SIZE_MAX) : failOnCall_(failOnCall) {}
-  bool WriteBlock(const uint8_t* data, size_t n) override {
-    if (++calls >= failOnCall_) return false;
-    largestBlock = std::max(largestBlock, n);
-    bytes.append(reinterpret_cast<const char*>(data), n);
-    return true;
-  }
-  std::string bytes;
-  size_t calls = 0;
-  size_t largestBlock = 0;
-
- private:
-  size_t failOnCall_;
-};
+const uint8_t* U(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 // Reads lines until the end or an error: each piece, then "<0>" or "<-1>".
 std::vector<std::string> ReadPieces(dos::TextReader& reader, int bound) {
@@ -75,6 +41,26 @@ std::vector<std::string> ReadPieces(dos::TextReader& reader, int bound) {
 }
 
 const size_t kBlockSizes[] = {1, 2, 3, 7, 1 << 16};
+
+TEST(DropCrs, DropsEveryCrInPlaceAndKeepsTheRest) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"", ""},
+      {"no cr", "no cr"},
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"\r\r\r", ""},
+      {"\rstart", "start"},
+      {"end\r", "end"},
+      {Bytes("\r\0\r\x1A\r\n\r"), Bytes("\0\x1A\n")},  // nothing else is special here
+      {std::string(100000, '\r') + "x" + std::string(3, '\r'), "x"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes(c.in.begin(), c.in.end());
+    const size_t left = dos::DropCrs(bytes.data(), bytes.size());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<long>(left)), c.out) << c.in.size();
+  }
+}
 
 struct LineCase {
   const char* name;
@@ -112,99 +98,71 @@ TEST(TextReaderTest, ReadLineCutsAndConvertsAtEveryBlockSize) {
   for (const LineCase& c : LineCases()) {
     for (size_t block : kBlockSizes) {
       for (size_t chunk : {size_t{1}, SIZE_MAX}) {
-        MemorySource source(c.input, chunk);
-        dos::TextReader reader(source, block);
+        TestFile file(c.input, chunk);
+        dos::TextReader reader(file, block);
         EXPECT_EQ(ReadPieces(reader, c.bound), c.pieces) << c.name << ", block " << block << ", chunk " << chunk;
         // The end stays the end.
         char buffer[8];
         EXPECT_EQ(reader.ReadLine(buffer, sizeof buffer), 0) << c.name;
+        EXPECT_TRUE(reader.status().ok()) << c.name;
       }
     }
   }
+}
+
+TEST(TextReaderTest, BoundsOfOneAndBelowStoreNothing) {
+  TestFile file("abc\n");
+  dos::TextReader reader(file);
+  char buffer[4] = {'#', '#', '#', '#'};
+  EXPECT_EQ(reader.ReadLine(buffer, 1), 0);
+  EXPECT_EQ(buffer[0], '\0');
+  buffer[0] = '#';
+  EXPECT_EQ(reader.ReadLine(buffer, 0), 0);
+  EXPECT_EQ(reader.ReadLine(buffer, -5), 0);
+  EXPECT_EQ(buffer[0], '#') << "a bound of 0 or less leaves the buffer alone";
+  EXPECT_EQ(ReadPieces(reader, 50), (std::vector<std::string>{"abc\n", "<0>"})) << "nothing was taken";
 }
 
 TEST(TextReaderTest, ReadErrorComesAfterTheBytesReadBeforeIt) {
   for (size_t block : kBlockSizes) {
     // Six good bytes, then errors.
-    MemorySource source("abc\r\nde-never", 1, 6);
-    dos::TextReader reader(source, block);
+    TestFile file("abc\r\nde-never", 1);
+    file.failReadAt = 6;
+    dos::TextReader reader(file, block);
     EXPECT_EQ(ReadPieces(reader, 50), (std::vector<std::string>{"abc\n", "d", "<-1>"})) << block;
+    const size_t calls = file.readCalls;
     char buffer[8];
     EXPECT_EQ(reader.ReadLine(buffer, sizeof buffer), -1) << "the error sticks";
-    EXPECT_TRUE(reader.failed());
-    std::vector<uint8_t> rest;
-    EXPECT_FALSE(reader.ReadRest(rest));
+    EXPECT_EQ(file.readCalls, calls) << "and the file is not asked again";
+    EXPECT_FALSE(reader.status().ok());
+    EXPECT_EQ(reader.status().code(), EIO);
+    EXPECT_EQ(reader.status().path(), file.path());
   }
-  MemorySource atOnce("abc\n", SIZE_MAX, 0);
+  TestFile atOnce("abc\n");
+  atOnce.failReadAt = 0;
   dos::TextReader reader(atOnce);
   EXPECT_EQ(ReadPieces(reader, 50), (std::vector<std::string>{"<-1>"}));
 }
 
-std::string TextOf(const std::string& raw) {
-  std::string out;
-  for (char c : raw) {
-    if (c == '\x1A') break;
-    if (c != '\r') out.push_back(c);
-  }
-  return out;
-}
-
-TEST(TextReaderTest, ReadRestConvertsWhatIsLeftWithAnyHint) {
-  std::string big;
-  for (int i = 0; i < 5000; ++i) big += "line " + std::to_string(i) + (i % 7 ? "\r\n" : "\r\r\n");
-  const std::vector<std::string> inputs = {"", "ab\r\ncd", "\r\r\r", "x\r\ny\x1Az\r\n", Bytes("\0\r\n\0"), big,
-                                           big + "\x1A" + big};
-  for (const std::string& input : inputs) {
-    const std::string expected = TextOf(input);
-    for (size_t block : kBlockSizes) {
-      // No hint, the exact size, too small (the file grew), too large.
-      for (size_t hint : {size_t{0}, input.size(), input.size() / 2 + 1, input.size() + 100}) {
-        MemorySource source(input, block == 1 ? 3 : SIZE_MAX);
-        dos::TextReader reader(source, block);
-        std::vector<uint8_t> out = {'>', '>'};  // appended to, not replaced
-        ASSERT_TRUE(reader.ReadRest(out, hint));
-        EXPECT_EQ(std::string(out.begin(), out.end()), ">>" + expected)
-            << "input size " << input.size() << ", block " << block << ", hint " << hint;
-        char buffer[8];
-        EXPECT_EQ(reader.ReadLine(buffer, sizeof buffer), 0);
-      }
-    }
-  }
-}
-
-TEST(TextReaderTest, ReadRestTakesOverAfterReadLine) {
-  const std::string input = "first line\r\nsecond\r\nthird\x1A" "gone";
-  for (size_t block : kBlockSizes) {
-    for (size_t hint : {size_t{0}, input.size()}) {
-      MemorySource source(input);
-      dos::TextReader reader(source, block);
-      char buffer[6];
-      ASSERT_EQ(reader.ReadLine(buffer, sizeof buffer), 5);
-      std::vector<uint8_t> out;
-      ASSERT_TRUE(reader.ReadRest(out, hint));
-      EXPECT_EQ(std::string(out.begin(), out.end()), " line\nsecond\nthird") << block << " " << hint;
-    }
-  }
-}
-
-TEST(TextReaderTest, ReadRestReportsAnErrorWithAHint) {
-  MemorySource source(std::string(1000, 'x'), 100, 500);
-  dos::TextReader reader(source, 64);
-  std::vector<uint8_t> out;
-  EXPECT_FALSE(reader.ReadRest(out, 1000));
-  EXPECT_TRUE(reader.failed());
+TEST(TextReaderTest, NothingAfterThe0x1AIsEverAskedFor) {
+  // The read error stands behind the mark: it is never met.
+  TestFile file("ab\x1A" "cd", 3);
+  file.failReadAt = 3;
+  dos::TextReader reader(file, 3);
+  EXPECT_EQ(ReadPieces(reader, 50), (std::vector<std::string>{"ab", "<0>"}));
+  EXPECT_TRUE(reader.status().ok());
 }
 
 TEST(TextReaderTest, ReadsInLargeBlocks) {
   std::string input;
   for (int i = 0; i < 20000; ++i) input += "short\r\n";
-  MemorySource source(input);
-  dos::TextReader reader(source);
+  TestFile file(input);
+  dos::TextReader reader(file);
   char buffer[64];
   while (reader.ReadLine(buffer, sizeof buffer) > 0) {
   }
-  EXPECT_GE(source.largestAsk, size_t{1} << 16);
-  EXPECT_LE(source.calls, input.size() / (1 << 16) + 2) << "never a read per line";
+  EXPECT_GE(file.largestAsk, size_t{1} << 16);
+  EXPECT_LE(file.readCalls, input.size() / (1 << 16) + 2) << "never a read per line";
 }
 
 struct WriteCase {
@@ -226,16 +184,17 @@ TEST(TextWriterTest, EachLineFeedBecomesCrLfAndNothingElseChanges) {
     for (size_t block : kBlockSizes) {
       // Whole, and one byte per call.
       for (bool byByte : {false, true}) {
-        MemorySink sink;
-        dos::TextWriter writer(sink, block);
+        TestFile file;
+        dos::TextWriter writer(file, block);
         if (byByte) {
           for (char ch : c.input) ASSERT_TRUE(writer.Write(reinterpret_cast<const uint8_t*>(&ch), 1));
         } else {
-          ASSERT_TRUE(writer.Write(reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size()));
+          ASSERT_TRUE(writer.Write(U(c.input), c.input.size()));
         }
         ASSERT_TRUE(writer.Flush());
-        EXPECT_EQ(sink.bytes, c.output) << c.name << ", block " << block << (byByte ? ", by byte" : "");
-        EXPECT_LE(sink.largestBlock, block);
+        EXPECT_EQ(file.written, c.output) << c.name << ", block " << block << (byByte ? ", by byte" : "");
+        EXPECT_EQ(writer.written(), c.output.size()) << c.name;
+        EXPECT_LE(file.largestWrite, std::max<size_t>(block, 4));
       }
     }
   }
@@ -246,20 +205,35 @@ TEST(TextWriterTest, WriteLineEndsEveryLineInCrLf) {
       {"with its LF", "abc\n", "abc\r\n"},
       {"without one", "abc", "abc\r\n"},
       {"a bare LF", "\n", "\r\n"},
+      {"nothing at all", "", "\r\n"},
       {"NUL and high bytes", Bytes("\0\xFE\x02"), Bytes("\0\xFE\x02\r\n")},
       {"longer than a block", std::string(40, 'x') + "\n", std::string(40, 'x') + "\r\n"},
   };
   for (const WriteCase& c : cases) {
     for (size_t block : kBlockSizes) {
-      MemorySink sink;
-      dos::TextWriter writer(sink, block);
+      TestFile file;
+      dos::TextWriter writer(file, block);
       // Twice, so that the second line starts where the first one ended.
-      for (int k = 0; k < 2; ++k)
-        ASSERT_TRUE(writer.WriteLine(reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size()));
+      for (int k = 0; k < 2; ++k) ASSERT_TRUE(writer.WriteLine(U(c.input), c.input.size()));
       ASSERT_TRUE(writer.Flush());
-      EXPECT_EQ(sink.bytes, c.output + c.output) << c.name << ", block " << block;
-      EXPECT_LE(sink.largestBlock, block);
+      EXPECT_EQ(file.written, c.output + c.output) << c.name << ", block " << block;
+      EXPECT_EQ(writer.written(), 2 * c.output.size()) << c.name;
+      EXPECT_LE(file.largestWrite, std::max<size_t>(block, 4));
     }
+  }
+}
+
+TEST(TextWriterTest, WriteRawPassesBytesAsTheyStand) {
+  for (size_t block : kBlockSizes) {
+    TestFile file;
+    dos::TextWriter writer(file, block);
+    ASSERT_TRUE(writer.Write(U(std::string("a\n")), 2));
+    const std::string raw = Bytes("\x1A" "b\nc\r\0");
+    ASSERT_TRUE(writer.WriteRaw(U(raw), raw.size()));
+    ASSERT_TRUE(writer.WriteLine(U(std::string("d")), 1));
+    ASSERT_TRUE(writer.Flush());
+    EXPECT_EQ(file.written, Bytes("a\r\n\x1A" "b\nc\r\0d\r\n")) << block;
+    EXPECT_EQ(writer.written(), file.written.size());
   }
 }
 
@@ -273,40 +247,48 @@ TEST(TextWriterTest, LargeWritesCrossBlocksInLargeBlocks) {
     if (c == '\n') expected.push_back('\r');
     expected.push_back(c);
   }
-  MemorySink sink;
-  dos::TextWriter writer(sink);
+  TestFile file;
+  dos::TextWriter writer(file);
   // In uneven pieces, some larger than a block.
   size_t at = 0, piece = 1;
   while (at < input.size()) {
     size_t n = std::min(piece, input.size() - at);
-    ASSERT_TRUE(writer.Write(reinterpret_cast<const uint8_t*>(input.data() + at), n));
+    ASSERT_TRUE(writer.Write(U(input) + at, n));
     at += n;
     piece = piece * 7 % 1'500'001 + 1;
   }
   ASSERT_TRUE(writer.Flush());
-  EXPECT_EQ(sink.bytes, expected);
-  EXPECT_EQ(sink.largestBlock, size_t{1} << 20);
-  EXPECT_EQ(sink.calls, (expected.size() + (1 << 20) - 1) / (1 << 20)) << "full blocks only, then the rest";
+  EXPECT_TRUE(file.written == expected);  // not printed: megabytes
+  EXPECT_EQ(file.largestWrite, size_t{1} << 20);
+  EXPECT_EQ(file.writeCalls, (expected.size() + (1 << 20) - 1) / (1 << 20)) << "full blocks only, then the rest";
 }
 
 TEST(TextWriterTest, FailureSticks) {
-  MemorySink sink(2);  // the second block write fails
-  dos::TextWriter writer(sink, 4);
+  TestFile file;
+  file.failWriteCall = 2;  // the second block write fails
+  dos::TextWriter writer(file, 4);
   const std::string text = "abc\ndef\nghi\n";
-  EXPECT_FALSE(writer.Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  EXPECT_FALSE(writer.Write(U(text), text.size()));
   EXPECT_TRUE(writer.failed());
-  const size_t calls = sink.calls;
-  EXPECT_FALSE(writer.Write(reinterpret_cast<const uint8_t*>("x"), 1));
+  EXPECT_EQ(writer.status().code(), EIO);
+  EXPECT_EQ(writer.status().path(), file.path());
+  const size_t calls = file.writeCalls;
+  EXPECT_FALSE(writer.Write(U(std::string("x")), 1));
+  EXPECT_FALSE(writer.WriteLine(U(std::string("x")), 1));
+  EXPECT_FALSE(writer.WriteRaw(U(std::string("x")), 1));
   EXPECT_FALSE(writer.Flush());
-  EXPECT_EQ(sink.calls, calls) << "nothing more is written after a failure";
-  EXPECT_EQ(sink.bytes, "abc\r");
+  EXPECT_EQ(file.writeCalls, calls) << "nothing more is written after a failure";
+  EXPECT_EQ(file.written, "abc\r");
 
-  MemorySink atFlush(1);
+  TestFile atFlush;
+  atFlush.failWriteCall = 1;
   dos::TextWriter late(atFlush);
-  EXPECT_TRUE(late.Write(reinterpret_cast<const uint8_t*>("x\n"), 2));
+  EXPECT_TRUE(late.Write(U(std::string("x\n")), 2));
   EXPECT_FALSE(late.Flush());
   EXPECT_FALSE(late.Flush());
-  EXPECT_FALSE(late.Write(reinterpret_cast<const uint8_t*>("y"), 1));
+  EXPECT_FALSE(late.Write(U(std::string("y")), 1));
+  EXPECT_TRUE(late.failed());
+  EXPECT_EQ(atFlush.written, "");
 }
 
 }  // namespace

@@ -22,8 +22,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using tidylist::CapitalizeLine;
-using tidylist::ReformatEntryLine;
+using bbs::CapitalizeLine;
+using bbs::ReformatEntryLine;
 
 constexpr uint8_t LF = 0x0A;
 constexpr uint8_t BRK = 0x02;
@@ -105,18 +105,18 @@ std::map<size_t, uint8_t> With(std::map<size_t, uint8_t> m, const std::map<size_
 // both results must agree. Returns the line as `op` left it, `length` bytes.
 template <typename Op>
 Bytes RunChecked(const Bytes& in, Op op) {
-  const uint32_t length = static_cast<uint32_t>(in.size());
+  const uint64_t length = static_cast<uint64_t>(in.size());
 
   std::unique_ptr<uint8_t[]> exact(new uint8_t[length]);
   if (length) std::memcpy(exact.get(), in.data(), length);
-  uint32_t exactLength = length;
+  uint64_t exactLength = length;
   op(exact.get(), exactLength);
   EXPECT_LE(exactLength, length) << "a line must never grow";
   Bytes result(exact.get(), exact.get() + exactLength);
 
   Bytes framed(kGuardBytes + length + kGuardBytes, kGuardByte);
   if (length) std::memcpy(framed.data() + kGuardBytes, in.data(), length);
-  uint32_t framedLength = length;
+  uint64_t framedLength = length;
   op(framed.data() + kGuardBytes, framedLength);
   for (size_t i = 0; i < kGuardBytes; ++i) {
     EXPECT_EQ(framed[i], kGuardByte) << "byte written before the line at -" << (kGuardBytes - i);
@@ -129,7 +129,7 @@ Bytes RunChecked(const Bytes& in, Op op) {
 }
 
 Bytes Reformat(const Bytes& in) {
-  Bytes out = RunChecked(in, [](uint8_t* line, uint32_t& length) { ReformatEntryLine(line, length); });
+  Bytes out = RunChecked(in, [](uint8_t* line, uint64_t& length) { ReformatEntryLine(line, length); });
   // Every line that had a line feed, and every cut line, still ends in one.
   // (The guard comma at 17 keeps even a long line without line feed as it is.)
   if ((!in.empty() && in.back() == LF) || (in.size() >= 257 && in[17] != ',')) {
@@ -141,9 +141,9 @@ Bytes Reformat(const Bytes& in) {
   return out;
 }
 
-Bytes Capitalize(const Bytes& in, uint32_t start) {
-  return RunChecked(in, [start](uint8_t* line, uint32_t& length) {
-    const uint32_t before = length;
+Bytes Capitalize(const Bytes& in, uint64_t start) {
+  return RunChecked(in, [start](uint8_t* line, uint64_t& length) {
+    const uint64_t before = length;
     CapitalizeLine(line, length, start);
     EXPECT_EQ(length, before);
   });
@@ -460,7 +460,7 @@ TEST(ReformatEntryLine, ShortLinesKeepTheirBytes) {
 TEST(CapitalizeLine, DocumentedRows) {
   struct Row {
     Bytes in;
-    uint32_t start;
+    uint64_t start;
     Bytes want;
   };
   const Row rows[] = {
@@ -555,7 +555,7 @@ TEST(CapitalizeLine, EveryByteValue) {
 }
 
 TEST(CapitalizeLine, StartAtOrBeyondTheEnd) {
-  for (uint32_t start : {10u, 11u, 12u, 100u}) {
+  for (uint64_t start : {uint64_t{10}, uint64_t{11}, uint64_t{12}, uint64_t{100}}) {
     const Bytes in = B("abc def g\n");  // 10 bytes
     EXPECT_EQ(Show(Capitalize(in, start)), Show(in));
   }
@@ -594,7 +594,7 @@ std::vector<Bytes> SampleLines() {
 
 TEST(Idempotence, CapitalizeTwiceEqualsOnce) {
   for (const Bytes& in : SampleLines()) {
-    for (uint32_t start : {0u, 32u}) {
+    for (uint64_t start : {uint64_t{0}, uint64_t{32}}) {
       SCOPED_TRACE(Show(in));
       const Bytes once = Capitalize(in, start);
       EXPECT_EQ(Show(Capitalize(once, start)), Show(once));
@@ -650,7 +650,7 @@ void RefReformat(Bytes& s) {
   }
 }
 
-void RefCapitalize(Bytes& s, uint32_t start) {
+void RefCapitalize(Bytes& s, uint64_t start) {
   const Bytes original = s;
   for (size_t i = start; i + 1 < s.size(); ++i)
     if (RefQualifies(original[i])) s[i + 1] = RefUpper(s[i + 1]);
@@ -663,7 +663,7 @@ TEST(CrossCheck, CapitalizeEveryPairOfBytes) {
     for (unsigned c = 0; c < 256; ++c) {
       Bytes line;
       for (int k = 0; k < 23; ++k) line.insert(line.end(), {static_cast<uint8_t>(b), static_cast<uint8_t>(c)});
-      for (uint32_t start : {0u, 1u, 5u}) {
+      for (uint64_t start : {uint64_t{0}, uint64_t{1}, uint64_t{5}}) {
         Bytes want = line;
         RefCapitalize(want, start);
         const Bytes got = Capitalize(line, start);

@@ -1,0 +1,93 @@
+// A dos::File in memory, for the tests that need one: it gives fixed bytes
+// to reads (a few at a time if asked), collects what is written, and fails a
+// chosen call as a disk would, with EIO.
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "file_system.h"
+
+namespace testing_support {
+
+class TestFile final : public dos::File {
+ public:
+  explicit TestFile(std::string bytes = {}, size_t chunk = SIZE_MAX) : content(std::move(bytes)), chunk(chunk) {}
+
+  std::string content;         // what reads give
+  std::string written;         // what writes left, byte for byte
+  size_t chunk = SIZE_MAX;     // most bytes one Read gives
+  size_t failReadAt = SIZE_MAX;    // once this many bytes were read, every Read fails
+  size_t failWriteCall = SIZE_MAX;  // this Write (1 for the first) and every later one fail
+  bool failSync = false;
+
+  size_t readCalls = 0, writeCalls = 0;
+  size_t largestAsk = 0;    // the most bytes one Read asked for
+  size_t largestWrite = 0;  // the most bytes one Write handed over that were taken
+
+  dos::Status Read(uint8_t* data, size_t n, size_t& got) override {
+    got = 0;
+    ++readCalls;
+    largestAsk = std::max(largestAsk, n);
+    if (closed_) return Closed();
+    if (pos_ >= failReadAt) return Failed();
+    got = std::min({n, chunk, content.size() - pos_, failReadAt - pos_});
+    if (got > 0) std::memcpy(data, content.data() + pos_, got);
+    pos_ += got;
+    return dos::Status();
+  }
+
+  dos::Status ReadAt(uint64_t offset, uint8_t* data, size_t n, size_t& got) override {
+    got = 0;
+    if (closed_) return Closed();
+    if (offset >= failReadAt) return Failed();
+    if (offset >= content.size()) return dos::Status();
+    const size_t at = static_cast<size_t>(offset);
+    got = std::min({n, chunk, content.size() - at, failReadAt - at});
+    std::memcpy(data, content.data() + at, got);
+    return dos::Status();
+  }
+
+  dos::Status Write(const uint8_t* data, size_t n) override {
+    if (closed_) return Closed();
+    if (++writeCalls >= failWriteCall) return Failed();
+    largestWrite = std::max(largestWrite, n);
+    written.append(reinterpret_cast<const char*>(data), n);
+    return dos::Status();
+  }
+
+  dos::Status Append(const uint8_t* data, size_t n) override { return Write(data, n); }
+
+  dos::Status Sync() override { return closed_ ? Closed() : failSync ? Failed() : dos::Status(); }
+
+  dos::Status Close() override {
+    closed_ = true;
+    return dos::Status();
+  }
+
+  dos::Status Info(dos::FileInfo& info) override {
+    if (closed_) return Closed();
+    info = dos::FileInfo();
+    info.type = dos::NodeType::File;
+    info.size = content.size() + written.size();
+    return dos::Status();
+  }
+
+  dos::Status TakeOwnerAndMode(const dos::FileInfo&) override { return closed_ ? Closed() : dos::Status(); }
+
+  const std::string& path() const override { return path_; }
+
+ private:
+  dos::Status Failed() const { return dos::Status(dos::Failure::Other, EIO, path_, "Input/output error"); }
+  dos::Status Closed() const { return dos::Status(dos::Failure::Other, EBADF, path_, "Bad file descriptor"); }
+
+  size_t pos_ = 0;
+  bool closed_ = false;
+  std::string path_ = "(in memory)";
+};
+
+}  // namespace testing_support

@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
-# Builds TIDYLIST and runs it on a copy of the example areas, then shows the
-# new lists and their backups. The repository's own copy is never changed.
+# Runs TIDYLIST on a copy of the example areas, then shows the new lists and
+# their backups. The example itself is never changed. In the source tree the
+# programs are built first; installed (share/doc/tidylist/examples), the
+# installed tidylist is used.
 set -euo pipefail
-here="$(cd "$(dirname "$0")/.." && pwd)"
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release -DTIDYLIST_TESTS=OFF >/dev/null
-cmake --build "$here/build" -j "$(nproc)" >/dev/null
+examples="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$examples/.." && pwd)"
+if [ -f "$root/CMakeLists.txt" ] && [ -d "$root/SOURCE" ]; then
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DTIDYLIST_TESTS=OFF >/dev/null
+  cmake --build "$root/build" --target tidylist -j "$(nproc)" >/dev/null
+  tidylist="$root/build/tidylist"
+elif [ -x "$examples/../../../../bin/tidylist" ]; then
+  tidylist="$(cd "$examples/../../../../bin" && pwd)/tidylist"
+else
+  tidylist="$(command -v tidylist)" || { echo "run-demo.sh: tidylist is not installed" >&2; exit 1; }
+fi
 
 scratch="$(mktemp -d)"
-cp -R "$here/examples/BBS.CFG" "$here/examples/UPLOADS" "$here/examples/GAMES" "$scratch"
+cp -R "$examples/BBS.CFG" "$examples/UPLOADS" "$examples/GAMES" "$scratch"
+chmod -R u+w "$scratch"  # the installed example is read-only
 cd "$scratch"
 
 # Lists are code page 437; show them readable on a UTF-8 terminal, break bytes as ^B.
@@ -19,7 +30,7 @@ show() {
   fi
 }
 
-"$here/build/tidylist" BBS.CFG | show /dev/stdin
+"$tidylist" BBS.CFG | show /dev/stdin
 for area in UPLOADS GAMES; do
   echo
   echo "=== $area/SFFILES.BBS (new) ==="

@@ -35,7 +35,8 @@ bool ClearArea(const bbs::Context& context, const std::string& directory) {
 
   // Without a list that is a file, the backup is the only copy of the area's
   // list: a link that leads nowhere (a share not mounted), a folder, a pipe.
-  const bbs::AreaNames names = bbs::NamesSpeltLike(*folder);
+  bbs::AreaNames names;
+  bbs::NamesSpeltLike(*folder, names);  // a list that cannot be looked up is no list: the backup stays
   dos::FileInfo list;
   const bool listIsFile = folder->Stat(names.list, false, list).ok() && list.type == dos::NodeType::File;
   std::string backupOnDisk;

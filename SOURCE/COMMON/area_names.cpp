@@ -13,16 +13,17 @@ std::string LowerCased(std::string name) {
 
 }  // namespace
 
-AreaNames NamesSpeltLike(dos::Folder& folder) {
-  AreaNames names{kListName, kBackupName, kTempName};
+dos::Status NamesSpeltLike(dos::Folder& folder, AreaNames& names) {
+  names = AreaNames{kListName, kBackupName, kTempName};
   std::string onDisk;
-  if (!folder.Find(kListName, onDisk).ok()) return names;
+  const dos::Status found = folder.Find(kListName, onDisk);
+  if (!found.ok()) return found.failure() == dos::Failure::NotFound ? dos::Status() : found;
   names.list = onDisk;
   if (onDisk == LowerCased(kListName)) {
     names.backup = LowerCased(kBackupName);
     names.temp = LowerCased(kTempName);
   }
-  return names;
+  return dos::Status();
 }
 
 }  // namespace bbs

@@ -13,6 +13,8 @@ struct AreaNames {
   std::string list, backup, temp;
 };
 
-AreaNames NamesSpeltLike(dos::Folder& folder);
+// Fails only when the list is there but its spelling cannot be found out;
+// without a list the names are the system's own.
+dos::Status NamesSpeltLike(dos::Folder& folder, AreaNames& names);
 
 }  // namespace bbs

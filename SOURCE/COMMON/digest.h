@@ -13,6 +13,7 @@ namespace bbs {
 class Digest {
  public:
   void Update(const uint8_t* data, size_t n) {
+    if (n == 0) return;
     if (held_ > 0) {
       const size_t take = n < kStripe - held_ ? n : kStripe - held_;
       std::memcpy(pending_ + held_, data, take);

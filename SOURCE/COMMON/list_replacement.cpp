@@ -64,7 +64,15 @@ bool ListReplacement::LockArea() {
 ListReplacement::Found ListReplacement::OpenList() {
   dos::Status s = folder_->OpenRead(kListName, dos::Share::DenyWrite, held_);
   if (s.ok()) {
-    const AreaNames names = NamesSpeltLike(*folder_);
+    AreaNames names;
+    const dos::Status spelt = NamesSpeltLike(*folder_, names);
+    if (!spelt.ok()) {
+      // Open, yet not to be found by its name: nothing is touched.
+      held_.reset();
+      Say(context_.console, Fill(text::kErrorOpening, paths_.list));
+      Fail(spelt);
+      return Found::Stopped;
+    }
     listName_ = names.list;
     backupName_ = names.backup;
     tempName_ = names.temp;
@@ -148,7 +156,17 @@ bool ListReplacement::CreateTemp() {
     return false;
   }
   tempIsOurs_ = true;
-  temp_->Info(tempInfo_);
+  const dos::Status known = temp_->Info(tempInfo_);
+  if (!known.ok()) {
+    // Made by us this moment, in a folder that we hold: the name is ours.
+    Say(context_.console, Fill(text::kErrorOpeningTemp, paths_.temp));
+    SayLine(context_.console, text::kProgramHalting);
+    Fail(known);
+    temp_.reset();
+    folder_->Delete(tempName_);
+    tempIsOurs_ = false;
+    return false;
+  }
   if (held_) {
     const dos::Status mode = temp_->TakeOwnerAndMode(old_);
     if (!mode.ok()) {
@@ -163,19 +181,24 @@ bool ListReplacement::CreateTemp() {
 
 bool ListReplacement::FinishTemp(dos::TextWriter& writer) {
   dos::Status s = writer.Flush() ? temp_->Sync() : writer.status();
-  if (s.ok()) s = temp_->Info(tempInfo_);
+  dos::FileInfo written;
+  if (s.ok()) s = temp_->Info(written);
+  if (s.ok()) tempInfo_ = written;
   if (!s.ok()) {
     Say(context_.console, Fill(text::kErrorWritingTemp, paths_.temp));
     Fail(s);
     DeleteOurTemp();
     return false;
   }
+  tempComplete_ = true;
   return true;
 }
 
-bool ListReplacement::Refers(const std::string& name, const dos::FileInfo& expected) {
+bool ListReplacement::Refers(const std::string& name, const dos::FileInfo& expected, dos::Status* failure) {
   dos::FileInfo now;
-  return folder_->Stat(name, false, now).ok() && now.type == dos::NodeType::File && now.SameFile(expected);
+  const dos::Status s = folder_->Stat(name, false, now);
+  if (!s.ok() && failure && s.failure() != dos::Failure::NotFound) *failure = s;
+  return s.ok() && now.type == dos::NodeType::File && now.SameFile(expected);
 }
 
 bool ListReplacement::HeldBeginsWith(uint64_t size, uint64_t digest, const std::string& path) {
@@ -193,8 +216,12 @@ bool ListReplacement::HeldBeginsWith(uint64_t size, uint64_t digest, const std::
   return d.Value() == digest;
 }
 
-ListReplacement::Change ListReplacement::LookAtOld(dos::FileInfo& now) {
-  if (!held_->Info(now).ok()) return Change::Other;
+ListReplacement::Change ListReplacement::LookAtOld(dos::FileInfo& now, dos::Status* failure) {
+  const dos::Status info = held_->Info(now);
+  if (!info.ok()) {
+    if (failure) *failure = info;
+    return Change::Other;
+  }
   if (now.size < old_.size) return Change::Other;
   if (now.size == old_.size) {
     if (now.mtimeNs != old_.mtimeNs) return Change::Other;
@@ -211,15 +238,32 @@ void ListReplacement::DeleteOurTemp() {
   if (!tempIsOurs_ || !folder_) return;
   const dos::FileInfo ours = tempInfo_;
   temp_.reset();
-  if (Refers(tempName_, ours)) folder_->Delete(tempName_);
   tempIsOurs_ = false;
+  dos::Status unknown;
+  bool gone = false;
+  if (Refers(tempName_, ours, &unknown)) {
+    unknown = folder_->Delete(tempName_);
+    gone = unknown.ok();
+  } else {
+    gone = unknown.ok();  // not there, or another program's by now: not ours to remove
+  }
+  // A complete new list that could not be checked or removed stays, and is said.
+  if (!gone && tempComplete_) Say(context_.console, Fill(text::kNewListKept, paths_.temp));
 }
 
+ListReplacement::Holds ListReplacement::Holding(const std::string& name, const dos::FileInfo& expected) {
+  dos::Status unknown;
+  if (Refers(name, expected, &unknown)) return Holds::Yes;
+  return unknown.ok() ? Holds::No : Holds::Unknown;
+}
+
+// Each copy that is not under the list's name, wherever it may be: a name
+// that cannot be checked is said as well, since it was ours last.
 void ListReplacement::SayWhereCopiesAre() {
-  const bool oldInPlace = Refers(listName_, old_);
-  const bool newInPlace = Refers(listName_, tempInfo_);
-  if (!oldInPlace && Refers(backupName_, old_)) Say(context_.console, Fill(text::kOldListKept, paths_.backup));
-  if (!newInPlace && Refers(tempName_, tempInfo_)) Say(context_.console, Fill(text::kNewListKept, paths_.temp));
+  if (Holding(listName_, old_) != Holds::Yes && Holding(backupName_, old_) != Holds::No)
+    Say(context_.console, Fill(text::kOldListKept, paths_.backup));
+  if (tempComplete_ && Holding(listName_, tempInfo_) != Holds::Yes && Holding(tempName_, tempInfo_) != Holds::No)
+    Say(context_.console, Fill(text::kNewListKept, paths_.temp));
 }
 
 bool ListReplacement::KeepAppended(uint64_t from, uint64_t to) {
@@ -248,9 +292,19 @@ bool ListReplacement::KeepAppended(uint64_t from, uint64_t to) {
 // The old list was changed otherwise than by an append after the new one
 // went in place: the changed list goes back under its name, and ours keeps
 // the temporary name.
-bool ListReplacement::PutBackChanged(bool linked) {
+void ListReplacement::StopChanged(const dos::Status& unknown) {
+  if (!unknown.ok()) {
+    // The check itself failed: nothing is known to have changed.
+    Say(context_.console, Fill(text::kErrorChecking, paths_.list));
+    Fail(unknown);
+    return;
+  }
   Say(context_.console, Fill(text::kListChanged, paths_.list));
   Fail(held_->path(), dos::reason::kChanged);
+}
+
+bool ListReplacement::PutBackChanged(bool linked, const dos::Status& unknown) {
+  StopChanged(unknown);
   if (Refers(listName_, tempInfo_) && Refers(backupName_, old_)) {
     const dos::Status s = linked ? folder_->Link(listName_, tempName_) : folder_->Rename(listName_, tempName_);
     if (s.ok()) {
@@ -268,9 +322,9 @@ bool ListReplacement::PutInPlace() {
   // Did another program change the list since it was read? An append is no
   // stop: the bytes are kept below. The name must still be the file we read.
   dos::FileInfo now;
-  if (LookAtOld(now) == Change::Other || !Refers(listName_, old_)) {
-    Say(context_.console, Fill(text::kListChanged, paths_.list));
-    Fail(held_->path(), dos::reason::kChanged);
+  dos::Status unknown;
+  if (LookAtOld(now, &unknown) == Change::Other || !Refers(listName_, old_, &unknown)) {
+    StopChanged(unknown);
     DeleteOurTemp();
     return false;
   }
@@ -286,9 +340,9 @@ bool ListReplacement::PutInPlace() {
     return false;
   }
   stage_ = Stage::Replacing;
-  if (!Refers(backupName_, old_) || !Refers(listName_, old_) || !Refers(tempName_, tempInfo_)) {
-    Say(context_.console, Fill(text::kListChanged, paths_.list));
-    Fail(held_->path(), dos::reason::kChanged);
+  if (!Refers(backupName_, old_, &unknown) || !Refers(listName_, old_, &unknown) ||
+      !Refers(tempName_, tempInfo_, &unknown)) {
+    StopChanged(unknown);
     SayWhereCopiesAre();
     return false;
   }
@@ -329,10 +383,10 @@ bool ListReplacement::PutInPlaceByRenames() {
     Fail(s);
     const dos::Status back = folder_->Rename(backupName_, listName_);
     if (!back.ok()) {
-      // Every copy keeps its name, and the message says where the old one is.
+      // Every copy keeps its name, and the messages say where each is.
       Say(context_.console, Fill(text::kOldListNotPutBack, paths_.backup));
       Fail(back);
-      SayWhereCopiesAre();
+      if (Refers(tempName_, tempInfo_)) Say(context_.console, Fill(text::kNewListKept, paths_.temp));
     } else {
       DeleteOurTemp();
     }
@@ -345,18 +399,25 @@ bool ListReplacement::PutInPlaceByRenames() {
 // meanwhile, then the backup name with /NB, then the folder.
 bool ListReplacement::Finish(bool linked) {
   dos::FileInfo now;
-  switch (LookAtOld(now)) {
+  dos::Status unknown;
+  switch (LookAtOld(now, &unknown)) {
     case Change::None:
       break;
     case Change::Grew:
       if (!KeepAppended(old_.size, now.size)) return false;
       break;
     case Change::Other:
-      return PutBackChanged(linked);
+      return PutBackChanged(linked, unknown);
   }
-  if (!keepBackup_ && Refers(backupName_, old_)) {
-    const dos::Status s = folder_->Delete(backupName_);
-    if (!s.ok()) Fail(s);
+  if (!keepBackup_) {
+    // The new list is in place: a backup name that cannot be checked or
+    // removed stays, and is said.
+    dos::Status s;
+    if (Refers(backupName_, old_, &s)) s = folder_->Delete(backupName_);
+    if (!s.ok() && s.failure() != dos::Failure::NotFound) {
+      Say(context_.console, Fill(text::kOldListKept, paths_.backup));
+      Fail(s);
+    }
   }
   folder_->Sync();
   stage_ = Stage::Done;

@@ -88,12 +88,17 @@ class ListReplacement {
  private:
   enum class Stage { Preparing, Replacing, Done };
 
-  bool Refers(const std::string& name, const dos::FileInfo& expected);
+  // Whether `name` is the file `expected`; a check that fails (other than
+  // for a missing name) leaves its status in `failure`.
+  bool Refers(const std::string& name, const dos::FileInfo& expected, dos::Status* failure = nullptr);
+  enum class Holds { Yes, No, Unknown };
+  Holds Holding(const std::string& name, const dos::FileInfo& expected);
   bool HeldBeginsWith(uint64_t size, uint64_t digest, const std::string& path);
   enum class Change { None, Grew, Other };
-  Change LookAtOld(dos::FileInfo& now);
+  Change LookAtOld(dos::FileInfo& now, dos::Status* failure = nullptr);
+  void StopChanged(const dos::Status& unknown);
   bool KeepAppended(uint64_t from, uint64_t to);
-  bool PutBackChanged(bool linked);
+  bool PutBackChanged(bool linked, const dos::Status& unknown);
   bool PutInPlaceByRenames();
   bool Finish(bool linked);
   void DeleteOurTemp();
@@ -115,6 +120,7 @@ class ListReplacement {
   std::string listName_, backupName_, tempName_;
   Stage stage_ = Stage::Preparing;
   bool tempIsOurs_ = false;
+  bool tempComplete_ = false;  // written and made durable
   dos::Status missing_;  // why OpenList found no list
 };
 

@@ -19,6 +19,7 @@ inline constexpr const char* kErrorReadingList = "* NOTE: Error Reading %s!!  Pr
 inline constexpr const char* kErrorWritingTemp = "* NOTE: Error Writing Temporary File %s!!  Program Halting!\n";
 inline constexpr const char* kListChanged =
     "* NOTE: %s Was Changed By Another Program While Being Processed!!  Program Halting!\n";
+inline constexpr const char* kErrorChecking = "* NOTE: Error Checking %s!!  Program Halting!\n";
 inline constexpr const char* kAppendKept = "* NOTE: Kept %d Bytes That Another Program Added To %s Meanwhile!!\n";
 
 }  // namespace bbs::text

@@ -36,10 +36,33 @@ std::string LineNumbers(uint64_t first, const std::vector<uint64_t>& more = {}) 
   return out;
 }
 
+Tag TagOf(LineTag tag) {
+  switch (tag) {
+    case LineTag::Heading:
+      return Tag::Heading;
+    case LineTag::Size:
+      return Tag::Size;
+    case LineTag::Date:
+      return Tag::Date;
+    case LineTag::Cut:
+      return Tag::Cut;
+    case LineTag::AfterEof:
+      return Tag::AfterEof;
+    case LineTag::Orphan:
+      return Tag::Orphan;
+    case LineTag::Moved:
+      return Tag::Moved;
+    case LineTag::Empty:
+      break;
+  }
+  return Tag::Empty;
+}
+
 }  // namespace
 
 std::vector<DistinctName> CheckArea(std::string_view directory, const AreaList& list,
-                                    const std::vector<dos::DirEntry>& folder, Report& report) {
+                                    const std::vector<dos::DirEntry>& folder,
+                                    const std::vector<LineFinding>& lines, Report& report) {
   // The table lives for this area only: its nodes come from one arena that
   // goes as a whole, sized once so that it never rehashes.
   std::pmr::monotonic_buffer_resource arena;
@@ -89,12 +112,23 @@ std::vector<DistinctName> CheckArea(std::string_view directory, const AreaList& 
     repeats[static_cast<size_t>(slot.repeats)].push_back(n.line);
   }
 
-  // The list's findings in list order: the distinct names and the blank name
-  // fields merged by line number.
-  size_t u = 0;
+  // The list's findings in list order: the distinct names, the blank name
+  // fields and the line findings merged by line number. A line finding never
+  // shares its line with a blank name field but for AFTER-EOF, which comes last.
+  size_t u = 0, f = 0;
   auto noNamesBefore = [&](uint64_t line) {
-    for (; u < list.unnamed.size() && list.unnamed[u] < line; ++u)
-      report.Add(Tag::NoName, directory, bbs::kListName, LineNumbers(list.unnamed[u]));
+    for (;;) {
+      const bool noName = u < list.unnamed.size() && list.unnamed[u] < line;
+      const bool lineFinding = f < lines.size() && lines[f].line < line;
+      if (noName && (!lineFinding || list.unnamed[u] <= lines[f].line)) {
+        report.Add(Tag::NoName, directory, bbs::kListName, LineNumbers(list.unnamed[u++]));
+      } else if (lineFinding) {
+        report.Add(TagOf(lines[f].tag), directory, bbs::kListName, lines[f].detail);
+        ++f;
+      } else {
+        break;
+      }
+    }
   };
   for (size_t i = 0; i < distinct.size(); ++i) {
     const DistinctName& d = distinct[i];

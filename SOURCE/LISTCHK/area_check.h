@@ -1,11 +1,13 @@
 // One area's list against the files in its folder: MISSING, DUPLICATE,
-// NO-NAME and UNLISTED. One pass over the list's names and one over the
-// folder, the two met in a hash table keyed by the folded name.
+// NO-NAME and UNLISTED, with the list's line findings merged in. One pass
+// over the list's names and one over the folder, the two met in a hash table
+// keyed by the folded name.
 //
 // Order of the findings, so that two runs over the same area print the same:
 // first the findings of the list, in list order (MISSING and then DUPLICATE
-// at the first line that names the file, NO-NAME at its own line); then
-// UNLISTED, the folder's names sorted bytewise as spelt on disk.
+// at the first line that names the file, NO-NAME at its own line, then the
+// line findings of that line); then UNLISTED, the folder's names sorted
+// bytewise as spelt on disk.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "file_system.h"
+#include "line_findings.h"
 #include "list_names.h"
 #include "report.h"
 #include "short_name.h"
@@ -26,9 +29,11 @@ struct DistinctName {
   uint64_t line = 0;
 };
 
-// `directory` is the upper-cased area directory, as the findings show it.
-// Returns the names the area lists, each once, in list order.
+// `directory` is the upper-cased area directory, as the findings show it;
+// `lines` are the list's line findings, in line order. Returns the names the
+// area lists, each once, in list order.
 std::vector<DistinctName> CheckArea(std::string_view directory, const AreaList& list,
-                                    const std::vector<dos::DirEntry>& folder, Report& report);
+                                    const std::vector<dos::DirEntry>& folder,
+                                    const std::vector<LineFinding>& lines, Report& report);
 
 }  // namespace listchk

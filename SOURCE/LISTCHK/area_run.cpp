@@ -5,6 +5,7 @@
 
 #include "area_path.h"
 #include "dos_name.h"
+#include "line_findings.h"
 #include "list_names.h"
 #include "messages.h"
 
@@ -53,7 +54,7 @@ std::string NoListDetail(ListStatus status, bool folderRead, const std::vector<d
 
 }  // namespace
 
-void RunArea(dos::FileSystem& files, const std::string& directory, Report& report, AlsoIn& alsoIn) {
+void RunArea(dos::FileSystem& files, const std::string& directory, bool byDate, Report& report, AlsoIn& alsoIn) {
   const std::string shown = dos::UpperCasedAZ(directory);
 
   AreaList list;
@@ -74,7 +75,9 @@ void RunArea(dos::FileSystem& files, const std::string& directory, Report& repor
   }
   report.CountArea();
   report.CountEntries(list.entries);
-  alsoIn.AddArea(shown, CheckArea(shown, list, folder, report));
+  const std::string_view text(reinterpret_cast<const char*>(list.text.data()), list.text.size());
+  const std::vector<LineFinding> lines = FindLineFindings(text, list.afterEof, byDate);
+  alsoIn.AddArea(shown, CheckArea(shown, list, folder, lines, report));
 }
 
 }  // namespace listchk

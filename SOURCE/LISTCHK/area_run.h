@@ -11,7 +11,7 @@
 namespace listchk {
 
 // Never creates, renames or deletes a file: an area without its list is only
-// told how to get it back.
-void RunArea(dos::FileSystem& files, const std::string& directory, Report& report, AlsoIn& alsoIn);
+// told how to get it back. `byDate`: TIDYLIST sorts the areas by date.
+void RunArea(dos::FileSystem& files, const std::string& directory, bool byDate, Report& report, AlsoIn& alsoIn);
 
 }  // namespace listchk

@@ -16,6 +16,7 @@
 #include "area_path.h"
 #include "area_run.h"
 #include "config_areas.h"
+#include "header_reading.h"
 #include "messages.h"
 #include "program_texts.h"
 #include "report.h"
@@ -24,6 +25,23 @@
 
 namespace listchk {
 namespace {
+
+// The start of the configuration as text mode reads it: the header and the
+// first byte of an area line, as far as ReadHeader needs. Read apart from the
+// area reading, which skips the header itself; a failure here is that one's to tell.
+std::string ConfigStart(dos::FileSystem& files, const std::string& configPath) {
+  std::string out;
+  std::unique_ptr<dos::File> config;
+  if (!files.OpenRead(configPath, dos::Share::DenyNone, config).ok()) return out;
+  dos::TextReader reader(*config);
+  char line[bbs::kAreaLineBound + 2];
+  for (int k = 0; k < 4; ++k) {
+    const long n = reader.ReadLine(line, bbs::kAreaLineBound);
+    if (n <= 0) break;
+    out.append(line, static_cast<size_t>(n));
+  }
+  return out;
+}
 
 // Says so without taking memory; the findings of the area at hand are incomplete and go.
 int OutOfMemory(dos::Console& console, Report& report, bool progress) {
@@ -71,6 +89,13 @@ int Run(int argc, char** argv, const dos::Services& services) {
   const bool progress = console.IsTerminal();
   Report report;
   AlsoIn alsoIn;
+  // TIDYLIST's own reading of the header: where its areas begin, and the sort
+  // mode that the DATE findings depend on.
+  const HeaderReading header = ReadHeader(ConfigStart(services.files, configPath));
+  if (header.differs) {
+    report.Add(Tag::Header, {}, configPath, header.detail);
+    Say(report.TakePending());
+  }
   dos::TextReader config(*configFile);
   bbs::ConfigAreas areas(config);
   long areaNumber = 0;
@@ -95,7 +120,7 @@ int Run(int argc, char** argv, const dos::Services& services) {
       console.Flush();
     }
     try {
-      RunArea(services.files, area.directory, report, alsoIn);
+      RunArea(services.files, area.directory, header.byDate, report, alsoIn);
     } catch (const std::bad_alloc&) {
       return OutOfMemory(console, report, progress);
     }

@@ -6,6 +6,7 @@
 #include "area_path.h"
 #include "text_mode.h"
 #include "line_class.h"
+#include "line_findings.h"
 #include "short_name.h"
 
 namespace listchk {
@@ -79,8 +80,11 @@ ListStatus ReadList(dos::Folder& folder, AreaList& list) {
     list.text.insert(list.text.end(), block, block + got);
   }
   in.reset();
-  if (const void* eof = std::memchr(list.text.data(), dos::kEndOfFile, list.text.size()))
-    list.text.resize(static_cast<size_t>(static_cast<const uint8_t*>(eof) - list.text.data()));
+  if (const void* eof = list.text.empty() ? nullptr : std::memchr(list.text.data(), dos::kEndOfFile, list.text.size())) {
+    const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(eof) - list.text.data());
+    list.afterEof.assign(reinterpret_cast<const char*>(list.text.data()) + at + 1, list.text.size() - at - 1);
+    list.text.resize(at);
+  }
   list.text.resize(dos::DropCrs(list.text.data(), list.text.size()));
   TakeNames(list);
   return ListStatus::Read;

@@ -19,6 +19,7 @@ struct ListedName {
 
 struct AreaList {
   std::vector<uint8_t> text;      // the whole list as read in text mode
+  std::string afterEof;           // the raw bytes after its first 0x1A, if it has one
   std::vector<ListedName> named;  // entry lines with a name, in list order
   std::vector<uint64_t> unnamed;  // line numbers of entry lines whose name field is all blanks
   uint64_t entries = 0;           // every entry line
@@ -27,7 +28,8 @@ struct AreaList {
 enum class ListStatus { Read, NotFound, Ambiguous, Denied, NotAFile, IsLink, OpenFailed, ReadError };
 
 // Opens the area's list denying others to write it, reads it in one pass and
-// splits it into names. `list` is emptied first.
+// splits it into names; what stands after an end-of-file mark is kept raw.
+// `list` is emptied first.
 ListStatus ReadList(dos::Folder& folder, AreaList& list);
 
 // Splits `list.text` into lines and takes the names of the entry lines.

@@ -16,6 +16,24 @@ const char* TagText(Tag tag) {
       return "NO-NAME";
     case Tag::NoList:
       return "NO-LIST";
+    case Tag::Heading:
+      return "HEADING";
+    case Tag::Size:
+      return "SIZE";
+    case Tag::Date:
+      return "DATE";
+    case Tag::Cut:
+      return "CUT";
+    case Tag::AfterEof:
+      return "AFTER-EOF";
+    case Tag::Orphan:
+      return "ORPHAN";
+    case Tag::Moved:
+      return "MOVED";
+    case Tag::Empty:
+      return "EMPTY";
+    case Tag::Header:
+      return "HEADER";
   }
   return "";
 }

@@ -9,8 +9,26 @@
 
 namespace listchk {
 
-enum class Tag { Missing, Unlisted, Duplicate, AlsoIn, NoName, NoList };
-inline constexpr int kTagCount = 6;
+// In the order of the summary line.
+enum class Tag {
+  Missing,
+  Unlisted,
+  Duplicate,
+  AlsoIn,
+  NoName,
+  NoList,
+  // What TIDYLIST would do to the lines (line_findings.h), and the header it would read.
+  Heading,
+  Size,
+  Date,
+  Cut,
+  AfterEof,
+  Orphan,
+  Moved,
+  Empty,
+  Header,
+};
+inline constexpr int kTagCount = 15;
 inline constexpr size_t kTagWidth = 11;  // the width that "MISSING    AREA1\FOO.ZIP" shows
 
 const char* TagText(Tag tag);

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "speaker.h"
+#include "speaker_terminal.h"
 
 namespace dos {
 namespace {
@@ -25,24 +26,28 @@ void Wait(unsigned milliseconds) {
 
 class TerminalSpeaker final : public Speaker {
  public:
-  void Tone(unsigned hertz, unsigned milliseconds) override {
-    if (hertz == 0 || milliseconds == 0) return;
-    const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (tty < 0) return;
-    if (ioctl(tty, KIOCSOUND, static_cast<unsigned long>(kTimerHz / hertz)) == 0) {
-      Wait(milliseconds);
-      ioctl(tty, KIOCSOUND, 0UL);
-    } else {
-      static const char kBell = 0x07;
-      if (write(tty, &kBell, 1) != 1) {
-        // a terminal that takes nothing: silent
-      }
-    }
-    close(tty);
-  }
+  void Tone(unsigned hertz, unsigned milliseconds) override { ToneOnTerminal("/dev/tty", hertz, milliseconds); }
 };
 
 }  // namespace
+
+ToneTarget ToneOnTerminal(const char* terminal, unsigned hertz, unsigned milliseconds) {
+  if (hertz == 0 || milliseconds == 0) return ToneTarget::Nothing;
+  const int tty = open(terminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (tty < 0) return ToneTarget::Nothing;
+  ToneTarget target = ToneTarget::Nothing;
+  // Only a virtual console takes the ioctl (a divisor of 0 would mean "off").
+  const unsigned long divisor = hertz < kTimerHz ? kTimerHz / hertz : 1;
+  if (ioctl(tty, KIOCSOUND, divisor) == 0) {
+    Wait(milliseconds);
+    ioctl(tty, KIOCSOUND, 0UL);
+    target = ToneTarget::Speaker;
+  } else if (RingBell(tty)) {
+    target = ToneTarget::Bell;
+  }
+  close(tty);
+  return target;
+}
 
 Speaker& Speaker::Default() {
   static TerminalSpeaker host;

@@ -4,25 +4,26 @@
 #include <unistd.h>
 
 #include "speaker.h"
+#include "speaker_terminal.h"
 
 namespace dos {
 namespace {
 
 class TerminalBell final : public Speaker {
  public:
-  void Tone(unsigned hertz, unsigned milliseconds) override {
-    if (hertz == 0 || milliseconds == 0) return;
-    const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (tty < 0) return;
-    static const char kBell = 0x07;
-    if (write(tty, &kBell, 1) != 1) {
-      // a terminal that takes nothing: silent
-    }
-    close(tty);
-  }
+  void Tone(unsigned hertz, unsigned milliseconds) override { ToneOnTerminal("/dev/tty", hertz, milliseconds); }
 };
 
 }  // namespace
+
+ToneTarget ToneOnTerminal(const char* terminal, unsigned hertz, unsigned milliseconds) {
+  if (hertz == 0 || milliseconds == 0) return ToneTarget::Nothing;
+  const int tty = open(terminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (tty < 0) return ToneTarget::Nothing;
+  const ToneTarget target = RingBell(tty) ? ToneTarget::Bell : ToneTarget::Nothing;
+  close(tty);
+  return target;
+}
 
 Speaker& Speaker::Default() {
   static TerminalBell host;

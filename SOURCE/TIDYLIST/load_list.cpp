@@ -49,7 +49,7 @@ void TakeListText(std::vector<uint8_t>&& raw, EntryTable& table) {
   table.text = std::move(raw);
   table.afterEof.clear();
   size_t end = table.text.size();
-  if (const void* eof = std::memchr(table.text.data(), dos::kEndOfFile, end)) {
+  if (const void* eof = end == 0 ? nullptr : std::memchr(table.text.data(), dos::kEndOfFile, end)) {
     end = static_cast<size_t>(static_cast<const uint8_t*>(eof) - table.text.data());
     const uint8_t* rest = table.text.data() + end + 1;
     const size_t restSize = table.text.size() - end - 1;

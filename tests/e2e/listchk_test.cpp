@@ -1,10 +1,8 @@
 // LISTCHK's run, end to end: what it finds in real area folders, in which
 // order it says so, its exit status, and that it leaves every file as it was.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "terminal_harness.h"
 
 namespace e2e {
 namespace {
@@ -35,18 +34,61 @@ std::string Config(const std::vector<std::string>& areas) {
   return c;
 }
 
-// An entry line as lists hold them: the name field padded to 12 bytes.
+// An entry line with its fields where TIDYLIST looks for them: the name in
+// 0 to 11, the size right-aligned in 13 to 20, the date at 23.
+std::string Line(const std::string& name, const std::string& size, const std::string& date, const std::string& desc) {
+  std::string line = name;
+  line.resize(13, ' ');
+  line.append(8 - std::min<size_t>(size.size(), 8), ' ');
+  line += size;
+  line.resize(23, ' ');
+  line += date;
+  line.resize(31, ' ');
+  return line + " " + desc + "\n";
+}
+
+// An entry line as TIDYLIST leaves it: the name field padded to 12 bytes,
+// the size with its comma at offset 17, the date at 23.
 std::string Entry(const std::string& name) {
   std::string line = name;
   if (line.size() < 12) line.append(12 - line.size(), ' ');
-  return line + "  1,234  01/02/95  A file for the callers\n";
+  return line + "    1,234  01/02/95  A file for the callers\n";
 }
 
-std::string Summary(int areas, int entries, const std::string& counts, int skipped = 0) {
+const std::string kNoLineFindings = "0 HEADING, 0 SIZE, 0 DATE, 0 CUT, 0 AFTER-EOF, 0 ORPHAN, 0 MOVED, 0 EMPTY, 0 HEADER";
+// `counts` of the findings of names and lists, `lineCounts` of what TIDYLIST would do to lines and header.
+std::string Summary(int areas, int entries, const std::string& counts, int skipped = 0,
+                    const std::string& lineCounts = kNoLineFindings) {
   return "\xFE" " Checked " + std::to_string(areas) + " Areas And " + std::to_string(entries) +
-         " Entries: " + counts + ", " + std::to_string(skipped) + " Areas Skipped\n";
+         " Entries: " + counts + ", " + lineCounts + ", " + std::to_string(skipped) + " Areas Skipped\n";
 }
 const std::string kNothing = "0 MISSING, 0 UNLISTED, 0 DUPLICATE, 0 ALSO-IN, 0 NO-NAME, 0 NO-LIST";
+
+// A finding about a line of AREA1's list, as LISTCHK prints it.
+std::string LineFinding(std::string tag, const std::string& detail, const std::string& area = "AREA1") {
+  tag.resize(11, ' ');
+  return tag + area + "\\SFFILES.BBS " + detail + "\n";
+}
+// A line that TIDYLIST takes for an entry though it looks like none; `what`
+// is what TIDYLIST does to it.
+std::string Heading(int line, const std::string& what, bool atTop) {
+  return LineFinding("HEADING", "(line " + std::to_string(line) +
+                                    ": no size at offsets 13 to 20 and no date at 23 to 30, yet TIDYLIST takes it "
+                                    "for an entry: " +
+                                    what + " and is sorted among the entries; " +
+                                    (atTop ? "to keep it at the top as it is, begin it with a pass-through byte "
+                                             "such as a box-drawing byte or a tab)"
+                                           : "a heading between entries cannot keep its place: begun with a "
+                                             "box-drawing byte or a tab, it moves to the top of the list)"));
+}
+const std::string kShort = "it stays as it is (shorter than 18 bytes)";
+const std::string kComma = "it gets a comma at offset 17";
+std::string Empty(const std::string& lines, bool many, const std::string& area = "AREA1") {
+  return LineFinding("EMPTY",
+                     "(" + lines + (many ? ": empty lines: TIDYLIST drops them" : ": an empty line: TIDYLIST drops it") +
+                         "; a line holding only a tab stays, above the first entry only)",
+                     area);
+}
 
 // Everything below the test folder as it stands: kind, bytes, link target and
 // modification time, folders included (a file made and removed again changes
@@ -140,21 +182,19 @@ TEST_F(ListchkRun, ConfigFileThatCannotBeReadIsFatal) {
 }
 
 TEST_F(ListchkRun, AreasThatAgreeWithTheirListsGiveStatusZero) {
-  // Header and section lines, continuation lines and empty lines name no
-  // file, even where their text looks like a name; the tools' own files and
-  // sub-folders are no files of the area; letter case does not matter.
+  // Header lines and continuation lines name no file, even where their text
+  // looks like a name; the tools' own files and sub-folders are no files of
+  // the area; letter case does not matter.
   Put("BBS.CFG", Config({"games", "Empty\\"}));
   Put("GAMES/SFFILES.BBS", Crlf("\xC9\xCD\xCD\xCD\xBB\n"
                                 "\xBA" "OTHER.ZIP   \xBA\n"
-                                "\n" +
-                                Entry("DOOM.ZIP") +
-                                "\x02" "HIDDEN.ZIP  is a continuation line\n"
-                                "\x02\n" +
-                                Entry("quake.zip") +
                                 "\x7F" "DEL.ZIP\n"
                                 "\x01" "CTRL.ZIP\n"
                                 "\x80" "HIGH.ZIP\n" +
-                                Entry("Tetris.Arc")));
+                                Entry("DOOM.ZIP") +
+                                "\x02" "HIDDEN.ZIP  is a continuation line\n"
+                                "\x02\n" +
+                                Entry("quake.zip") + Entry("Tetris.Arc")));
   Put("GAMES/doom.zip", "doom");
   Put("GAMES/QUAKE.ZIP", "quake");
   Put("GAMES/TETRIS.ARC", "tetris");
@@ -201,7 +241,8 @@ TEST_F(ListchkRun, PosixEveryKindOfFindingInItsOrder) {
       "MISSING    AREA1\\TWICE.ZIP\n"
       "DUPLICATE  AREA1\\TWICE.ZIP (lines 7, 8)\n"
       "MISSING    AREA1\\SUB (not a file)\n"
-      "MISSING    AREA1\\SFFILES.TDL (the name of the list's backup)\n"
+      "MISSING    AREA1\\SFFILES.TDL (the name of the list's backup)\n" +
+      Empty("line 11", false) +
       "NO-NAME    AREA1\\SFFILES.BBS (line 12)\n"
       "UNLISTED   AREA1\\A.ZIP\n"
       "UNLISTED   AREA1\\Z.ZIP\n"
@@ -215,7 +256,8 @@ TEST_F(ListchkRun, PosixEveryKindOfFindingInItsOrder) {
   Result r = Check();
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.output, kBanner + findings +
-                          Summary(4, 13, "5 MISSING, 5 UNLISTED, 2 DUPLICATE, 2 ALSO-IN, 2 NO-NAME, 1 NO-LIST"));
+                          Summary(4, 13, "5 MISSING, 5 UNLISTED, 2 DUPLICATE, 2 ALSO-IN, 2 NO-NAME, 1 NO-LIST", 0,
+                                  "0 HEADING, 0 SIZE, 0 DATE, 0 CUT, 0 AFTER-EOF, 0 ORPHAN, 0 MOVED, 1 EMPTY, 0 HEADER"));
 }
 
 TEST_F(ListchkRun, PosixNamesAreComparedAsDosComparesThem) {
@@ -259,27 +301,33 @@ TEST_F(ListchkRun, NameFieldAndLineNumbers) {
   const Case cases[] = {
       {"an empty list", "", "UNLISTED   AREA1\\BAR.ZIP\nUNLISTED   AREA1\\FOO.ZIP\n"},
       {"a list of header and empty lines only", "\xC9\xCD\xBB\n\n\xC8\xCD\xBC\n",
-       "UNLISTED   AREA1\\BAR.ZIP\nUNLISTED   AREA1\\FOO.ZIP\n"},
-      {"a short entry line", "FOO.ZIP\nBAR.ZIP", ""},
+       Empty("line 2", false) + "UNLISTED   AREA1\\BAR.ZIP\nUNLISTED   AREA1\\FOO.ZIP\n"},
+      {"a short entry line", "FOO.ZIP\nBAR.ZIP", Heading(1, kShort, true) + Heading(2, kShort, true)},
       {"the name field is 12 bytes", "FOO.ZIP     1\nBAR.ZIPPY.ZIP 2\n",
-       "MISSING    AREA1\\BAR.ZIPPY.ZI\nUNLISTED   AREA1\\BAR.ZIP\n"},
+       Heading(1, kShort, true) + "MISSING    AREA1\\BAR.ZIPPY.ZI\n" + Heading(2, kShort, true) +
+           "UNLISTED   AREA1\\BAR.ZIP\n"},
       {"only blanks are stripped, only at the end", "FOO.ZIP\t     1\n BAR.ZIP\n",
-       "MISSING    AREA1\\FOO.ZIP\t\nMISSING    AREA1\\ BAR.ZIP\n"
-       "UNLISTED   AREA1\\BAR.ZIP\nUNLISTED   AREA1\\FOO.ZIP\n"},
+       "MISSING    AREA1\\FOO.ZIP\t\n" + Heading(1, kShort, true) + "MISSING    AREA1\\ BAR.ZIP\n" +
+           Heading(2, kShort, true) + "UNLISTED   AREA1\\BAR.ZIP\nUNLISTED   AREA1\\FOO.ZIP\n"},
       {"a NUL byte is part of the name", Bytes("FOO\0.ZIP\n") + Entry("BAR.ZIP"),
-       Bytes("MISSING    AREA1\\FOO\0.ZIP\n") + "UNLISTED   AREA1\\FOO.ZIP\n"},
+       Bytes("MISSING    AREA1\\FOO\0.ZIP\n") + Heading(1, kShort, true) + "UNLISTED   AREA1\\FOO.ZIP\n"},
       {"carriage returns are dropped wherever they stand, and count no line",
        Crlf(Entry("BAR.ZIP") + "\x02 more\r\n\n" + Entry("FO\rO.ZIP") + Entry("GONE.ZIP") + Entry("bar.zip")),
-       "DUPLICATE  AREA1\\BAR.ZIP (lines 1, 6)\nMISSING    AREA1\\GONE.ZIP\n"},
+       "DUPLICATE  AREA1\\BAR.ZIP (lines 1, 6)\n" + Empty("line 3", false) +
+           Heading(4, kComma, false) +  // its fields one byte to the left
+           "MISSING    AREA1\\GONE.ZIP\n"},
       {"a line of more than 259 bytes is one line", Entry("FOO.ZIP" + std::string(300, ' ') + "x") + Entry("") +
                                                         Entry("BAR.ZIP"),
-       "NO-NAME    AREA1\\SFFILES.BBS (line 2)\n"},
+       Heading(1, "it is cut to 256 bytes, " + kComma, true) + "NO-NAME    AREA1\\SFFILES.BBS (line 2)\n"},
       {"0x1A ends the list", Entry("FOO.ZIP") + "\x1A" + Entry("BAR.ZIP") + Entry("GONE.ZIP"),
-       "UNLISTED   AREA1\\BAR.ZIP\n"},
-      {"the last line without a line feed", Entry("FOO.ZIP") + "\n\nBAR.ZIP", ""},
+       LineFinding("AFTER-EOF", "(line 2: 2 lines after the end-of-file mark 0x1A: TIDYLIST keeps them behind the "
+                                "mark, unseen by DOS programs; remove the mark to make them part of the list)") +
+           "UNLISTED   AREA1\\BAR.ZIP\n"},
+      {"the last line without a line feed", Entry("FOO.ZIP") + "\n\nBAR.ZIP",
+       Empty("lines 2, 3", true) + Heading(4, kShort, false)},
       {"line numbers count every physical line",
        "\xC9\xCD\xBB\n\n" + bothListed + "\x02 more\n" + Entry("BAR.ZIP") + "\n" + Entry("BAR.ZIP"),
-       "DUPLICATE  AREA1\\BAR.ZIP (lines 4, 6, 8)\n"},
+       Empty("lines 2, 7", true) + "DUPLICATE  AREA1\\BAR.ZIP (lines 4, 6, 8)\n"},
       {"a blank name field, however long the line", Entry("") + "            \n" + "   \n" + bothListed,
        "NO-NAME    AREA1\\SFFILES.BBS (line 1)\nNO-NAME    AREA1\\SFFILES.BBS (line 2)\n"
        "NO-NAME    AREA1\\SFFILES.BBS (line 3)\n"},
@@ -337,6 +385,7 @@ TEST_F(ListchkRun, ConfigurationIsReadAsClearsavReadsIt) {
   struct Case {
     std::string what, config, printed;
     int areas, skipped;
+    bool header = false;  // TIDYLIST would read the header otherwise
   };
   const Case cases[] = {
       {"an empty file", "", "", 0, 0},
@@ -344,7 +393,11 @@ TEST_F(ListchkRun, ConfigurationIsReadAsClearsavReadsIt) {
       {"bare line feeds, and 0x1A ends the file", "My BBS\nSysop\nDATE-D\nA1\na2\n\x1A" "A3\n",
        noList("A1") + noList("A2"), 2, 0},
       {"a header line of 160 bytes takes two reads", std::string(160, 'h') + "\r\nSysop\r\nHEADER3\r\nA1\r\n",
-       noList("HEADER3") + noList("A1"), 2, 0},
+       "HEADER     BBS.CFG (line 1 holds 160 characters, more than the 48 that TIDYLIST reads as that line: "
+       "TIDYLIST takes its area lines from the middle of line 1 on, CLEARSAV and LISTCHK from line 3 on; shorten "
+       "line 1 to 48 characters)\n" +
+           noList("HEADER3") + noList("A1"),
+       2, 0, true},
       {"an overlong line is skipped whole",
        Config({x149 + "A2", "A1"}),
        "* NOTE: Area " + x149 + "... Skipped: Its Line Is Longer Than 148 Characters!!\n" + noList("A1"), 1, 1},
@@ -359,72 +412,181 @@ TEST_F(ListchkRun, ConfigurationIsReadAsClearsavReadsIt) {
     const std::string noLists = std::to_string(c.areas) + " NO-LIST";
     EXPECT_EQ(r.output, kBanner + c.printed +
                             Summary(c.areas, 0, "0 MISSING, 0 UNLISTED, 0 DUPLICATE, 0 ALSO-IN, 0 NO-NAME, " + noLists,
-                                    c.skipped));
+                                    c.skipped,
+                                    "0 HEADING, 0 SIZE, 0 DATE, 0 CUT, 0 AFTER-EOF, 0 ORPHAN, 0 MOVED, 0 EMPTY, " +
+                                        std::to_string(c.header ? 1 : 0) + " HEADER"));
     EXPECT_EQ(r.status, c.areas + c.skipped == 0 ? 0 : 2);
   }
 }
 
-TEST_F(ListchkRun, PosixNothingIsFoundInAreasThatTidylistJustRewrote) {
-  Put("BBS.CFG", Config({"games", "Uploads\\"}));
-  Put("games/sffiles.bbs", Crlf("\xC9\xCD\xBB\n" + Entry("b.zip") + "\x02 more about b\n" + Entry("A.ZIP")));
-  Put("games/A.ZIP", "a");
-  Put("games/B.ZIP", "b");
-  Put("UPLOADS/SFFILES.BBS", Entry("NEW.ZIP"));
-  Put("UPLOADS/new.zip", "new");
-  ASSERT_EQ(Tidylist({"BBS.CFG"}).status, 0);
-  ASSERT_TRUE(Has("games/sffiles.tdl"));  // the backup is there, and is no file of the area
+TEST_F(ListchkRun, WhatTidylistWouldDoToTheLinesInLineOrder) {
+  // Each line finding at its line, after the findings of the names there;
+  // MOVED and EMPTY once per list; AFTER-EOF last; then UNLISTED.
+  Put("BBS.CFG", Config({"AREA1"}));
+  Put("AREA1/SFFILES.BBS", Crlf("Files for the Games area\n" +                              // 1
+                                Line("DOOM.ZIP", "123456 ", "01/02/95", "one column off") +  // 2
+                                "\x02 more about doom\n" +                                  // 3
+                                Line("GONE.ZIP", "1234", "1/2/95", "a short date") +         // 4
+                                "\xC4\xC4 Section\n"                                        // 5
+                                "\n" +                                                       // 6
+                                Line("LONG.ZIP", "99", "03/04/96", std::string(250, 'x') + " lost words here") +
+                                Line("BIG.ZIP", "12345678", "05/06/97", "eight digits") +  // 8
+                                "\n" +                                                     // 9
+                                "\xC4\xC4 Another\n") +                                     // 10
+                               "\x1A" + Crlf(Line("LATE.ZIP", "1", "07/08/98", "behind the mark")));
+  for (const char* f : {"DOOM.ZIP", "LONG.ZIP", "BIG.ZIP", "LATE.ZIP"}) Put(std::string("AREA1/") + f, f);
   Result r = Check();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, kBanner + Summary(2, 3, kNothing));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.output,
+            kBanner + "MISSING    AREA1\\Files for th\n" + Heading(1, kComma, true) +
+                LineFinding("SIZE", "(line 2: the size field \" 123456 \" becomes \"1234,56 \": TIDYLIST puts its "
+                                    "comma at offset 17 whatever the digits; right-align the size to end at offset 20)") +
+                "MISSING    AREA1\\GONE.ZIP\n" +
+                LineFinding("DATE", "(line 4: \"1/2/95  \" at offsets 23 to 30 is no date MM/DD/YY: sorting by date, "
+                                    "TIDYLIST places this entry by whatever bytes stand there; write its date there "
+                                    "as MM/DD/YY)") +
+                LineFinding("MOVED", "(lines 5, 10: pass-through lines below entry lines: TIDYLIST moves them to the "
+                                     "top of the list, with /NS too; only at the top can such a line keep its place)") +
+                Empty("lines 6, 9", true) +
+                LineFinding("CUT", "(line 7: 42 bytes past the first 256 are cut off by TIDYLIST, from \"xxxxxxxxxxxxxxxxxxxx... "
+                                   "lost words\"; put them on continuation lines (first byte 0x02) below it)") +
+                LineFinding("SIZE", "(line 8: the size field \"12345678\" does not begin with a blank at offset 13: "
+                                    "TIDYLIST leaves this line without a comma in its size and does not wrap it; a "
+                                    "size of at most 7 digits ending at offset 20 gets its comma)") +
+                LineFinding("AFTER-EOF", "(line 11: 1 line after the end-of-file mark 0x1A: TIDYLIST keeps it "
+                                         "behind the mark, unseen by DOS programs; remove the mark to make it part "
+                                         "of the list)") +
+                "UNLISTED   AREA1\\LATE.ZIP\n" +
+                Summary(1, 5, "2 MISSING, 1 UNLISTED, 0 DUPLICATE, 0 ALSO-IN, 0 NO-NAME, 0 NO-LIST", 0,
+                        "1 HEADING, 2 SIZE, 1 DATE, 1 CUT, 1 AFTER-EOF, 0 ORPHAN, 1 MOVED, 1 EMPTY, 0 HEADER"));
 }
 
-// Runs a program with a terminal as its standard output (raw: the bytes as written).
-Result RunOnTerminal(const fs::path& dir, const std::vector<std::string>& command,
-                     const std::vector<std::string>& args) {
-  Result result;
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return result;
-  // Kept open here as well, so that the output can be read after the program has ended.
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (terminal < 0) return result;
-  termios mode;
-  tcgetattr(terminal, &mode);
-  cfmakeraw(&mode);
-  tcsetattr(terminal, TCSANOW, &mode);
+TEST_F(ListchkRun, OrphanAndTheSortModeAsTidylistReadsIt) {
+  // DATE only where TIDYLIST sorts by date; an orphan whatever the mode.
+  const std::string list = Crlf("\x02 belongs to nothing\n" + Line("FOO.ZIP", "1", "", "no date"));
+  const std::string orphan = LineFinding(
+      "ORPHAN", "(line 1: a continuation line (first byte 0x02) above the first entry line belongs to no entry: "
+                "TIDYLIST leaves it at the top, apart from the entries; put it below the entry it describes)");
+  const std::string date = LineFinding(
+      "DATE", "(line 2: \"        \" at offsets 23 to 30 is no date MM/DD/YY: sorting by date, TIDYLIST places this "
+              "entry by whatever bytes stand there; write its date there as MM/DD/YY)");
+  struct Case {
+    std::string sortLine, findings;
+  };
+  const Case cases[] = {{"DATE-D", orphan + date}, {"date-a", orphan + date}, {"NAME", orphan}, {"DATE-D ", orphan}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sortLine);
+    Put("BBS.CFG", "My BBS\r\nSysop\r\n" + c.sortLine + "\r\nAREA1\r\n");
+    Put("AREA1/SFFILES.BBS", list);
+    Put("AREA1/FOO.ZIP", "foo");
+    const Result r = Check();
+    EXPECT_EQ(r.status, 2);
+    const size_t n = c.findings == orphan ? 0 : 1;
+    EXPECT_EQ(r.output, kBanner + c.findings +
+                            Summary(1, 1, kNothing, 0,
+                                    "0 HEADING, 0 SIZE, " + std::to_string(n) +
+                                        " DATE, 0 CUT, 0 AFTER-EOF, 1 ORPHAN, 0 MOVED, 0 EMPTY, 0 HEADER"));
+  }
+}
 
-  std::vector<std::string> all = command;
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
-    dup2(terminal, 1);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=1", 1);
-    setenv("UBSAN_OPTIONS", "exitcode=86:halt_on_error=1:print_stacktrace=1", 1);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  bool ended = false;
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
-      char chunk[4096];
-      const ssize_t n = read(master, chunk, sizeof chunk);
-      if (n > 0) result.output.append(chunk, static_cast<size_t>(n));
-      continue;
+TEST_F(ListchkRun, HeaderThatTidylistReadsInOtherPlaces) {
+  // Line 1 is one byte over TIDYLIST's bound: TIDYLIST reads its rest as line
+  // 2, takes "DATE-D" for the sort mode and "Sysop" for an area; CLEARSAV and
+  // LISTCHK take AREA1 for the first area. TIDYLIST's sort mode counts.
+  Put("BBS.CFG", std::string(49, 'h') + "\r\nDATE-D\r\nSysop\r\nAREA1\r\n");
+  Put("AREA1/SFFILES.BBS", Crlf(Line("FOO.ZIP", "1", "13/01/95", "month 13")));
+  Put("AREA1/FOO.ZIP", "foo");
+  const Result r = Check();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.output,
+            kBanner +
+                "HEADER     BBS.CFG (line 1 holds 49 characters, more than the 48 that TIDYLIST reads as that line: "
+                "TIDYLIST takes its area lines from line 3 on, CLEARSAV and LISTCHK from line 4 on; shorten line 1 to "
+                "48 characters)\n" +
+                LineFinding("DATE", "(line 1: \"13/01/95\" at offsets 23 to 30 is no date (month 01 to 12, day 01 to "
+                                    "31): sorting by date, TIDYLIST places this entry by whatever bytes stand there; "
+                                    "write its date there as MM/DD/YY)") +
+                Summary(1, 1, kNothing, 0,
+                        "0 HEADING, 0 SIZE, 1 DATE, 0 CUT, 0 AFTER-EOF, 0 ORPHAN, 0 MOVED, 0 EMPTY, 1 HEADER"));
+}
+
+TEST_F(ListchkRun, BytesBehindTheEndOfFileMarkAreReadAsTheyStand) {
+  // The mark far into a large list with CR LF, in a list with bare line
+  // feeds, and followed only by line ends and marks.
+  std::string large;
+  for (int k = 0; k < 5000; ++k) large += Entry("FOO.ZIP");
+  const std::string eof = "\x1A";
+  struct Case {
+    std::string what, list;
+    uint64_t markLine;  // 0: no finding
+    int lines;
+  };
+  const Case cases[] = {
+      {"a large list with CR LF", Crlf(large) + eof + Crlf(Entry("A.ZIP") + "\n" + Entry("B.ZIP")), 5001, 2},
+      {"bare line feeds", Entry("FOO.ZIP") + eof + Entry("A.ZIP") + "tail", 2, 2},
+      {"a CR before the mark, text right behind it", Entry("FOO.ZIP") + "\r" + eof + "x\ny", 2, 2},
+      {"only line ends and marks behind it", Crlf(Entry("FOO.ZIP")) + eof + "\r\n\x1A\n\r" + eof, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string body = FindingsOf(c.list, {"FOO.ZIP"});
+    if (c.what == "a large list with CR LF") {
+      // 4999 repeats of FOO.ZIP first.
+      const size_t duplicate = body.find('\n');
+      ASSERT_EQ(body.substr(0, 27), "DUPLICATE  AREA1\\FOO.ZIP (l");
+      body.erase(0, duplicate + 1);
     }
-    if (ended) break;  // nothing more to read from a program that has ended
-    ended = waitpid(pid, &status, WNOHANG) == pid;
+    EXPECT_EQ(body, c.markLine == 0 ? ""
+                                    : LineFinding("AFTER-EOF", "(line " + std::to_string(c.markLine) + ": " +
+                                                                   std::to_string(c.lines) +
+                                                                   " lines after the end-of-file mark 0x1A: TIDYLIST "
+                                                                   "keeps them behind the mark, unseen by DOS "
+                                                                   "programs; remove the mark to make them part of "
+                                                                   "the list)"));
   }
-  close(terminal);
-  close(master);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+}
+
+TEST_F(ListchkRun, PosixBytesBehindTheMarkOfAListSpeltInLowerCase) {
+  Put("BBS.CFG", Config({"Area1"}));
+  Put("area1/sffiles.bbs", Crlf(Entry("FOO.ZIP")) + "\x1A" "old entries\r\n");
+  Put("area1/foo.zip", "foo");
+  const Result r = Check();
+  EXPECT_EQ(r.output, kBanner +
+                          LineFinding("AFTER-EOF", "(line 2: 1 line after the end-of-file mark 0x1A: TIDYLIST keeps "
+                                                   "it behind the mark, unseen by DOS programs; remove the mark to "
+                                                   "make it part of the list)") +
+                          Summary(1, 1, kNothing, 0,
+                                  "0 HEADING, 0 SIZE, 0 DATE, 0 CUT, 1 AFTER-EOF, 0 ORPHAN, 0 MOVED, 0 EMPTY, 0 HEADER"));
+}
+
+TEST_F(ListchkRun, PosixNothingIsFoundInAreasThatTidylistJustRewrote) {
+  // Well-formed entries, some not tidied yet: a long description, a section
+  // line among the entries and an empty line, which TIDYLIST mends.
+  Put("BBS.CFG", Config({"games", "Uploads\\"}));
+  const std::string before = "\xC9\xCD\xBB\n" + Entry("b.zip") + "\x02 more about b\n\n\xC4\xC4 Section\n" +
+                             Line("A.ZIP", "7", "12/31/99", std::string(300, 'a')) +
+                             Line("C.ZIP", "1234567", "01/01/00", "seven digits") + Line("D.ZIP", "", "02/29/96", "no size");
+  Put("games/sffiles.bbs", Crlf(before));
+  for (const char* f : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"}) Put(std::string("games/") + f, f);
+  Put("UPLOADS/SFFILES.BBS", Entry("NEW.ZIP"));
+  Put("UPLOADS/new.zip", "new");
+  Result r = Check();
+  EXPECT_EQ(r.output, kBanner + Empty("line 4", false, "GAMES") +
+                          LineFinding("MOVED",
+                                      "(line 5: a pass-through line below an entry line: TIDYLIST moves it to the top "
+                                      "of the list, with /NS too; only at the top can such a line keep its place)",
+                                      "GAMES") +
+                          LineFinding("CUT",
+                                      "(line 6: 76 bytes past the first 256 are cut off by TIDYLIST, from \"aaaaaaaaaaa"
+                                      "aaaaaaaaa...\"; put them on continuation lines (first byte 0x02) below it)",
+                                      "GAMES") +
+                          Summary(2, 5, kNothing, 0,
+                                  "0 HEADING, 0 SIZE, 0 DATE, 1 CUT, 0 AFTER-EOF, 0 ORPHAN, 1 MOVED, 1 EMPTY, 0 HEADER"));
+  ASSERT_EQ(Tidylist({"BBS.CFG"}).status, 0);
+  ASSERT_TRUE(Has("games/sffiles.tdl"));  // the backup is there, and is no file of the area
+  r = Check();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, kBanner + Summary(2, 5, kNothing));
 }
 
 TEST_F(ListchkRun, PosixProgressOnlyOnATerminal) {
@@ -443,13 +605,19 @@ TEST_F(ListchkRun, PosixProgressOnlyOnATerminal) {
   EXPECT_EQ(r.output, kBanner + "MISSING    AREA1\\FOO.ZIP\n" + findings +
                           "ALSO-IN    AREA1\\FOO.ZIP (also in AREA2\\)\n" + summary);
 
-  r = RunOnTerminal(dir_, ListchkCommand(), {"BBS.CFG"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.output, kBanner +
-                          "Checking File Area 1 - Path: AREA1\\SFFILES.BBS . . . . . DONE!\n"
-                          "MISSING    AREA1\\FOO.ZIP\n" +
-                          findings + "Checking File Area 3 - Path: AREA2\\SFFILES.BBS . . . . . DONE!\n" +
-                          "ALSO-IN    AREA1\\FOO.ZIP (also in AREA2\\)\n" + summary);
+  const std::string onTerminal = kBanner +
+                                 "Checking File Area 1 - Path: AREA1\\SFFILES.BBS . . . . . DONE!\n"
+                                 "MISSING    AREA1\\FOO.ZIP\n" +
+                                 findings + "Checking File Area 3 - Path: AREA2\\SFFILES.BBS . . . . . DONE!\n" +
+                                 "ALSO-IN    AREA1\\FOO.ZIP (also in AREA2\\)\n" + summary;
+  TerminalResult t = RunOnTerminal(dir_, ListchkCommand(), {"BBS.CFG"}, {{"LC_ALL", "C"}});
+  EXPECT_EQ(t.status, 2);
+  EXPECT_EQ(t.terminal, onTerminal);
+  // A UTF-8 terminal gets the same text with its bullet in UTF-8.
+  t = RunOnTerminal(dir_, ListchkCommand(), {"BBS.CFG"}, {{"LC_ALL", "C.UTF-8"}});
+  EXPECT_EQ(t.status, 2);
+  EXPECT_EQ(t.terminal,
+            onTerminal.substr(0, onTerminal.size() - summary.size()) + "\xE2\x96\xA0" + summary.substr(1));
 }
 
 }  // namespace

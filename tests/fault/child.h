@@ -13,8 +13,10 @@ namespace fault {
 
 struct ChildOptions {
   std::vector<std::pair<std::string, std::string>> env;  // set in the child only
-  long long fileSizeLimit = -1;                          // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 for none
+  long long fileSizeLimit = -1;                          // RLIMIT_FSIZE in bytes; -1 for none
+  long long memoryLimit = -1;                            // RLIMIT_AS in bytes; -1 for none
   int timeoutSeconds = 60;                               // then the child is killed: a hang, not a result
+  bool asNobody = false;                                 // run as an unprivileged user (uid and gid 65534)
 };
 
 struct ChildResult {

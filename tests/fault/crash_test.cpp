@@ -9,7 +9,7 @@
 #include <random>
 #include <thread>
 
-#include "fixtures.h"
+#include "programs.h"
 
 namespace fault {
 namespace {
@@ -69,7 +69,8 @@ TEST(CrashTest, KilledAtRandomMoments) {
       ++completed;  // it was done before the kill
       EXPECT_EQ(r.status, 0) << r.output;
     }
-    const std::string problems = judge.Check(after, r, r.signal != 0);
+    const std::string problems = judge.Check(after, OutcomeOf(r), r.signal != 0);
+    for (const Area& a : fixture.areas) EXPECT_TRUE(after.count(a.List())) << "kill " << kill << ": " << a.List();
     EXPECT_EQ(problems, "") << "kill " << kill << " after " << delay << " us" << (backup ? "" : " /NB") << "\n"
                             << Listing(after);
     std::string where;
@@ -90,7 +91,7 @@ TEST(CrashTest, KilledAtRandomMoments) {
     ++runs;
 
     int restored = 0;
-    EXPECT_EQ(RunAgainUntilComplete(areas, judge, ShippedTidylist(), args, &restored), "")
+    EXPECT_EQ(RerunUntilComplete(areas, judge, ShippedTidylist(), args, &restored), "")
         << "kill " << kill << " after " << delay << " us" << (backup ? "" : " /NB");
     restores += restored;
     if (HasFailure()) break;  // one case in full is enough to go on

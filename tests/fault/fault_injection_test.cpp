@@ -5,12 +5,19 @@
 #include <csignal>
 #include <cstdio>
 
-#include "fixtures.h"
+#include "faulty_file_system.h"
+#include "programs.h"
 
 namespace fault {
 namespace {
 
-const char* const kKinds[] = {"Open", "Read", "Write", "Flush", "Close", "Sync", "Rename", "Delete", "Alloc"};
+// Every kind of call of the file-system interface.
+std::vector<std::string> Kinds() {
+  std::vector<std::string> kinds;
+  for (int k = 0; k < testing_support::kOpCount; ++k) kinds.push_back(testing_support::OpName(static_cast<testing_support::Op>(k)));
+  return kinds;
+}
+const std::vector<std::string> kKinds = Kinds();
 
 struct Tally {
   int failures = 0;  // runs in which an injected failure happened
@@ -41,7 +48,7 @@ class FaultInjection : public ::testing::TestWithParam<bool> {
     ASSERT_EQ(counted.output, clean.result.output);
     ASSERT_EQ(areas_.Snapshot(), clean.after);
     counts_ = ReadCounts(CountFile());
-    for (const char* kind : kKinds) ASSERT_TRUE(counts_.count(kind)) << kind;
+    for (const std::string& kind : kKinds) ASSERT_TRUE(counts_.count(kind)) << kind;
   }
 
   std::filesystem::path CountFile() const { return meta_.dir() / "counts"; }
@@ -64,7 +71,7 @@ class FaultInjection : public ::testing::TestWithParam<bool> {
     std::remove(CountFile().c_str());
     const ChildResult r = RunChild(areas_.dir(), FaultyTidylist(), Args(), Env(faults));
     const Files after = areas_.Snapshot();
-    const std::string problems = MakeJudge(kind == "Delete").Check(after, r);
+    const std::string problems = MakeJudge(kind == "Delete").Check(after, OutcomeOf(r));
     EXPECT_EQ(problems, "") << "TIDYLIST_FAULT=" << faults << (backup() ? "" : " /NB") << "\n"
                             << r.output << "\nfiles:\n"
                             << Listing(after);
@@ -72,20 +79,10 @@ class FaultInjection : public ::testing::TestWithParam<bool> {
     const auto it = counts.find(kind);
     const bool failed = it != counts.end() && it->second.second > 0;
     EXPECT_TRUE(failed) << "TIDYLIST_FAULT=" << faults << ": no operation failed";
-    if (kind == "Alloc" && failed) {
-      EXPECT_NE(r.output.find("* NOTE: Out Of Memory!!  File Area Too Large!  Program Halting!"), std::string::npos)
-          << faults << "\n"
-          << r.output;
-      EXPECT_EQ(r.status, 1);
-      for (const Area& a : fixture_.areas) {
-        const auto temp = after.find(a.Temp());
-        EXPECT_FALSE(temp != after.end() && !(a.staleTemp && temp->second == *a.staleTemp)) << faults;
-      }
-    }
     if (failed) ++tally.failures;
     if (recover) {
       int restores = 0;
-      EXPECT_EQ(RunAgainUntilComplete(areas_, MakeJudge(true), ShippedTidylist(), Args(), &restores), "")
+      EXPECT_EQ(RerunUntilComplete(areas_, MakeJudge(true), ShippedTidylist(), Args(), &restores), "")
           << "after TIDYLIST_FAULT=" << faults;
       tally.restores += restores;
     }
@@ -100,27 +97,29 @@ class FaultInjection : public ::testing::TestWithParam<bool> {
 
 TEST_P(FaultInjection, EveryOperationFailsOnce) {
   std::string figures;
-  for (const char* kind : kKinds) figures += std::string(" ") + kind + " " + std::to_string(counts_[kind].first);
+  for (const std::string& kind : kKinds) figures += " " + kind + " " + std::to_string(counts_[kind].first);
   std::printf("[ fault ] operations of one run over the three areas%s:%s\n", backup() ? "" : " with /NB",
               figures.c_str());
-  for (const char* kind : kKinds)
-    for (unsigned long n = 1; n <= counts_[kind].first; ++n)
-      RunFailing(std::string(kind) + ":" + std::to_string(n), kind, true);
+  for (const std::string& kind : kKinds)
+    for (unsigned long n = 1; n <= counts_[kind].first; ++n) RunFailing(kind + ":" + std::to_string(n), kind, true);
 }
 
 // A disk that stays broken: the operation and every later one of its kind fail.
 TEST_P(FaultInjection, EveryOperationFailsFromThereOn) {
-  for (const char* kind : kKinds)
-    for (unsigned long n = 1; n <= counts_[kind].first; ++n)
-      RunFailing(std::string(kind) + ":" + std::to_string(n) + "+", kind);
+  for (const std::string& kind : kKinds)
+    for (unsigned long n = 1; n <= counts_[kind].first; ++n) RunFailing(kind + ":" + std::to_string(n) + "+", kind);
 }
 
-// A failed rename followed by a failed rename back.
+// On a file system without hard links: a failed rename followed by a failed rename back.
 TEST_P(FaultInjection, TwoRenamesInARowFail) {
-  const unsigned long renames = counts_["Rename"].first;
+  const std::string noLinks = "Link:1+=Unsupported,";
+  areas_.Restore(fixture_.Initial());
+  std::remove(CountFile().c_str());
+  ASSERT_EQ(RunChild(areas_.dir(), FaultyTidylist(), Args(), Env(noLinks.substr(0, noLinks.size() - 1))).status, 0);
+  const unsigned long renames = ReadCounts(CountFile())["Rename"].first;
   ASSERT_GE(renames, 2u);
   for (unsigned long n = 1; n < renames; ++n)
-    RunFailing("Rename:" + std::to_string(n) + ",Rename:" + std::to_string(n + 1), "Rename", true);
+    RunFailing(noLinks + "Rename:" + std::to_string(n) + ",Rename:" + std::to_string(n + 1), "Rename", true);
 }
 
 // Killed just before each operation: the areas hold a list under one of the
@@ -128,63 +127,73 @@ TEST_P(FaultInjection, TwoRenamesInARowFail) {
 // This reaches the moments between two renames that random kills rarely hit.
 TEST_P(FaultInjection, KilledAtEveryOperation) {
   const Judge judge = MakeJudge(true);
-  for (const char* kind : kKinds) {
+  for (const std::string& kind : kKinds) {
     for (unsigned long n = 1; n <= counts_[kind].first; ++n) {
-      const std::string faults = std::string(kind) + ":" + std::to_string(n) + "!";
+      const std::string faults = kind + ":" + std::to_string(n) + "!";
       areas_.Restore(fixture_.Initial());
       const ChildResult r = RunChild(areas_.dir(), FaultyTidylist(), Args(), Env(faults));
       EXPECT_EQ(r.signal, SIGKILL) << faults << ": " << r.Describe() << "\n" << r.output;
       const Files after = areas_.Snapshot();
-      EXPECT_EQ(judge.Check(after, r, true), "") << faults << "\nfiles:\n" << Listing(after);
+      EXPECT_EQ(judge.Check(after, OutcomeOf(r), true), "") << faults << "\nfiles:\n" << Listing(after);
+      // SFFILES.BBS itself is never missing, wherever the run was killed.
+      for (const Area& a : fixture_.areas) EXPECT_TRUE(after.count(a.List())) << faults << ": " << a.List();
       int restores = 0;
-      EXPECT_EQ(RunAgainUntilComplete(areas_, judge, ShippedTidylist(), Args(), &restores), "") << faults;
+      EXPECT_EQ(RerunUntilComplete(areas_, judge, ShippedTidylist(), Args(), &restores), "") << faults;
       ++tally.kills;
       tally.restores += restores;
     }
   }
 }
 
-// The rename back after a failed rename also fails: the old list is under the
-// backup name, and the operator is told so beside the usual lines.
-TEST(FaultMessages, OldListKeptAsBackupIsNamed) {
+// On a file system without hard links, the rename back after a failed
+// rename also fails: the old list is under the backup name, the new one under
+// the temporary name, and the messages name both.
+TEST(FaultMessages, BothListsAreNamedWhenNeitherIsInPlace) {
+  for (bool backup : {true, false}) {
+    Fixture fixture = ThreeAreas();
+    fixture.areas.resize(1);
+    fixture.areas[0].staleBackup.reset();
+    fixture.areas[0].staleTemp.reset();
+    Scratch areas;
+    areas.Restore(fixture.Initial());
+    ChildOptions options;
+    options.env.emplace_back("TIDYLIST_FAULT", "Link:1+=Unsupported,Rename:2,Rename:3");
+    std::vector<std::string> args{fixture.configName, "/NC"};
+    if (!backup) args.push_back("/NB");
+    const ChildResult r = RunChild(areas.dir(), FaultyTidylist(), args, options);
+    EXPECT_EQ(r.status, 1);
+    const std::string tail =
+        "* NOTE: Error Creating SFFILES.BBS!!\n"
+        "\xFE Program Halting!  Resetting To Old SFFILES.BBS!!\n"
+        "* NOTE: The Old List Could Not Be Put Back!!  It Is Kept As AREA1\\SFFILES.TDL!!\n"
+        "* NOTE: The New List Is Kept As AREA1\\00000001.TMP!!\n";
+    ASSERT_GE(r.output.size(), tail.size());
+    EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
+    const Files after = areas.Snapshot();
+    EXPECT_EQ(after.size(), 3u);
+    EXPECT_EQ(after.at("AREA1/SFFILES.TDL"), fixture.areas[0].oldList);
+    EXPECT_TRUE(after.count("AREA1/00000001.TMP"));
+  }
+}
+
+// With links, a failed replacement leaves the old list in place, its second
+// name and our temporary file gone.
+TEST(FaultMessages, AFailedReplacementLeavesTheOldListInPlace) {
   Fixture fixture = ThreeAreas();
   fixture.areas.resize(1);
   Scratch areas;
   areas.Restore(fixture.Initial());
   ChildOptions options;
-  options.env.emplace_back("TIDYLIST_FAULT", "Rename:2,Rename:3");
-  const ChildResult r = RunChild(areas.dir(), FaultyTidylist(), {fixture.configName, "/NC"}, options);
+  options.env.emplace_back("TIDYLIST_FAULT", "Replace:1");
+  const ChildResult r = RunChild(areas.dir(), FaultyTidylist(), {fixture.configName}, options);
   EXPECT_EQ(r.status, 1);
   const std::string tail =
       "* NOTE: Error Creating SFFILES.BBS!!\n"
-      "\xFE Program Halting!  Resetting To Old SFFILES.BBS!!\n"
-      "* NOTE: The Old List Could Not Be Put Back!!  It Is Kept As AREA1\\SFFILES.TDL!!\n";
+      "\xFE Program Halting!  Resetting To Old SFFILES.BBS!!\n";
   ASSERT_GE(r.output.size(), tail.size());
   EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
   EXPECT_EQ(areas.Snapshot(),
-            (Files{{fixture.configName, fixture.Config()}, {"AREA1/SFFILES.TDL", fixture.areas[0].oldList}}));
-}
-
-// With the backup off, the old list deleted and the rename of the new one failed:
-// the new list stays under the temporary name, and the message names it.
-TEST(FaultMessages, NewListKeptAsTemporaryFileIsNamed) {
-  Fixture fixture = ThreeAreas();
-  fixture.areas.resize(1);
-  fixture.areas[0].staleBackup.reset();
-  Scratch areas;
-  areas.Restore(fixture.Initial());
-  ChildOptions options;
-  options.env.emplace_back("TIDYLIST_FAULT", "Rename:1");
-  const ChildResult r = RunChild(areas.dir(), FaultyTidylist(), {fixture.configName, "/NB", "/NC"}, options);
-  EXPECT_EQ(r.status, 1);
-  const std::string tail =
-      "* NOTE: Error Creating SFFILES.BBS!!\n"
-      "\xFE Program Halting!  New List Kept As AREA1\\00000001.TMP!!\n";
-  ASSERT_GE(r.output.size(), tail.size());
-  EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
-  const Files after = areas.Snapshot();
-  EXPECT_EQ(after.size(), 2u);
-  EXPECT_TRUE(after.count("AREA1/00000001.TMP"));
+            (Files{{fixture.configName, fixture.Config()}, {"AREA1/SFFILES.BBS", fixture.areas[0].oldList}}));
 }
 
 // A read error on the list, and a failed write, flush, sync or close of the
@@ -214,12 +223,12 @@ TEST(FaultMessages, ReadAndWriteErrorsStopTheAreaWithTheListUntouched) {
   auto endsWith = [](const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
   };
-  for (const char* kind : {"Read", "Write", "Flush", "Sync", "Close"}) {
+  for (const char* kind : {"Read", "Write", "Sync"}) {
     const std::string& message = std::string(kind) == "Read" ? readError : writeError;
     int stops = 0;
     for (unsigned long n = 1; n <= counts.at(kind).first; ++n) {
       const ChildResult r = run(std::string(kind) + ":" + std::to_string(n));
-      EXPECT_EQ(judge.Check(areas.Snapshot(), r), "") << kind << ":" << n << "\n" << r.output;
+      EXPECT_EQ(judge.Check(areas.Snapshot(), OutcomeOf(r)), "") << kind << ":" << n << "\n" << r.output;
       ++tally.failures;
       if (!endsWith(r.output, message)) continue;
       ++stops;
@@ -268,11 +277,11 @@ TEST(ClearsavFaults, EveryOperationFails) {
   const auto counts = ReadCounts(countFile);
 
   int checked = 0;
-  for (const char* kind : kKinds) {
+  for (const std::string& kind : kKinds) {
     const unsigned long asked = counts.count(kind) ? counts.at(kind).first : 0;
     for (unsigned long n = 1; n <= asked; ++n) {
       for (const char* how : {"", "+"}) {
-        const std::string faults = std::string(kind) + ":" + std::to_string(n) + how;
+        const std::string faults = kind + ":" + std::to_string(n) + how;
         const ChildResult r = run(faults);
         ASSERT_TRUE(r.Exited()) << faults << ": " << r.Describe();
         EXPECT_TRUE(r.status == 0 || r.status == 1) << faults << ": " << r.Describe();

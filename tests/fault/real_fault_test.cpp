@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "fixtures.h"
+#include "programs.h"
 
 namespace fault {
 namespace {
@@ -46,7 +46,7 @@ TEST_P(RealFaults, FileSizeLimitStopsTheTemporaryFile) {
 
   const Files after = areas_.Snapshot();
   const Judge judge{fixture, clean.newLists, GetParam()};
-  EXPECT_EQ(judge.Check(after, r), "");
+  EXPECT_EQ(judge.Check(after, OutcomeOf(r)), "");
   EXPECT_EQ(judge.Classify(0, after), AreaState::Done);
   EXPECT_EQ(judge.Classify(1, after), AreaState::Done);
   EXPECT_EQ(judge.Classify(2, after), AreaState::Untouched);  // its half-written temporary file is gone

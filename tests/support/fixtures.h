@@ -7,11 +7,6 @@
 
 namespace fault {
 
-// The programs under test (set by the build).
-std::string ShippedTidylist();
-std::string FaultyTidylist();
-std::string FaultyClearsav();
-
 // Three areas with every kind of line: entries to reformat, capitalize and
 // sort, continuation lines, pass-through lines between entries, empty lines,
 // a last line without a line feed, a list spelt in lower case, stale backups
@@ -23,13 +18,7 @@ Fixture ThreeAreas();
 // each is a fixed point of the tool.
 Fixture LargeAreas(int areaCount, int entriesPerArea);
 
-// The files of the areas as a clean run of the shipped program leaves them,
-// with the new list of every area.
-struct CleanRun {
-  ChildResult result;
-  Files after;
-  std::vector<std::string> newLists;
-};
-CleanRun RunClean(const Scratch& scratch, const Fixture& fixture, const std::vector<std::string>& args);
+// The bytes of a list as it stands on disk: each line feed as CR LF.
+std::string Crlf(const std::string& text);
 
 }  // namespace fault

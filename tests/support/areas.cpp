@@ -1,59 +1,8 @@
 #include "areas.h"
 
-#include <stdlib.h>
-
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
-
-namespace fs = std::filesystem;
 
 namespace fault {
-
-Scratch::Scratch() {
-  std::string pattern = (fs::temp_directory_path() / "tidylist-fault-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
-  dir_ = pattern;
-}
-
-Scratch::~Scratch() {
-  std::error_code ignored;
-  if (!dir_.empty()) fs::remove_all(dir_, ignored);
-}
-
-void Scratch::Put(const std::string& relative, const std::string& bytes) const {
-  const fs::path p = dir_ / relative;
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Scratch::Get(const std::string& relative) const {
-  std::ifstream in(dir_ / relative, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return bytes;
-}
-
-bool Scratch::Has(const std::string& relative) const { return fs::exists(dir_ / relative); }
-
-Files Scratch::Snapshot() const {
-  Files files;
-  for (const auto& p : fs::recursive_directory_iterator(dir_))
-    if (p.is_regular_file()) {
-      const std::string relative = fs::relative(p.path(), dir_).generic_string();
-      files[relative] = Get(relative);
-    }
-  return files;
-}
-
-void Scratch::Restore(const Files& files) const {
-  std::error_code ignored;
-  for (const auto& p : fs::directory_iterator(dir_)) fs::remove_all(p.path(), ignored);
-  for (const auto& [relative, bytes] : files) Put(relative, bytes);
-}
 
 std::string Fixture::Config() const {
   std::string c = "My BBS File Areas\r\nSysop\r\n" + sortLine + "\r\n";
@@ -123,19 +72,22 @@ AreaState Judge::Classify(size_t index, const Files& after, std::string* why) co
     if (temp) return lost("a temporary file beside the new list");
     if (this->backup) {
       if (!backup || *backup != oldList) return lost("the new list in place but the backup is not the old list");
-    } else if (backup && !(staleBackup && leftoversAllowed)) {
+    } else if (backup && !(staleBackup && leftoversAllowed) && *backup != oldList) {
       return lost("a backup beside the new list with the backup off");
     }
     return AreaState::Done;
   }
   if (list && *list == oldList) {
-    if (backup && !staleBackup) return lost("the old list in place and a backup that is no stale one");
-    if (temp && !staleTemp && !leftoversAllowed) return lost("the old list in place and a temporary file left behind");
+    // The old list may also have its backup name still: a second name of it.
+    if (backup && !staleBackup && *backup != oldList) return lost("the old list in place and a backup that is no stale one");
+    if (temp && !staleTemp && *temp != newList && !leftoversAllowed)
+      return lost("the old list in place and a temporary file left behind");
     return AreaState::OldInPlace;
   }
   if (list) return lost("the list is neither the old one nor the new one");
 
-  const bool oldAsBackup = this->backup && backup && *backup == oldList;
+  // With /NB too the old list has its backup name until the new one is in place.
+  const bool oldAsBackup = backup && *backup == oldList;
   const bool newAsTemp = temp && *temp == newList;
   if (oldAsBackup && newAsTemp) return AreaState::BetweenRenames;
   if (oldAsBackup) {
@@ -149,10 +101,10 @@ AreaState Judge::Classify(size_t index, const Files& after, std::string* why) co
   return lost("no list, and neither the old list as backup nor the new list as temporary file");
 }
 
-std::string Judge::Check(const Files& after, const ChildResult& result, bool killed) const {
+std::string Judge::Check(const Files& after, const Outcome& result, bool killed) const {
   std::ostringstream problems;
   if (!killed) {
-    if (!result.Exited()) return "the run did not end by itself: " + result.Describe();
+    if (!result.exited) return "the run did not end by itself: " + result.describe;
     if (result.status != 0 && result.status != 1) return "exit status " + std::to_string(result.status);
     if (result.status == 1 && result.output.find("* NOTE: ") == std::string::npos)
       problems << "status 1 without a \"* NOTE: \" message\n";
@@ -191,11 +143,27 @@ std::string Judge::Check(const Files& after, const ChildResult& result, bool kil
       result.output.find(a.DosBackup()) == std::string::npos)
     problems << a.folder << ": the old list is under the backup name only, and no message names " << a.DosBackup()
              << "\n";
-  if (state == AreaState::NewUnderTemp && result.output.find("New List Kept As " + a.DosTemp()) == std::string::npos)
+  if (state == AreaState::NewUnderTemp && result.output.find("New List Is Kept As " + a.DosTemp()) == std::string::npos)
     problems << a.folder << ": the new list is under the temporary name only, and no message names " << a.DosTemp()
              << "\n";
-  if (state == AreaState::BetweenRenames && !leftoversAllowed)
+  if (state == AreaState::BetweenRenames && !leftoversAllowed &&
+      result.output.find("New List Is Kept As " + a.DosTemp()) == std::string::npos)
     problems << a.folder << ": the temporary file was left beside the backup, with no list\n";
+  // With the backup off, an old list kept beside the new one: the message must name it.
+  for (size_t k = 0; k < stopped && !this->backup; ++k) {
+    const Area& d = fixture.areas[k];
+    auto b = after.find(d.Backup());
+    if (b != after.end() && b->second == d.oldList && !leftoversAllowed &&
+        result.output.find("Old List Is Kept As " + d.DosBackup()) == std::string::npos)
+      problems << d.folder << ": the old list is kept beside the new one with the backup off, and no message says so\n";
+  }
+  // Our new list left beside the old one in place: the message must name it.
+  if (state == AreaState::OldInPlace && !leftoversAllowed) {
+    auto temp = after.find(a.Temp());
+    if (temp != after.end() && temp->second == newLists[stopped] &&
+        result.output.find("New List Is Kept As " + a.DosTemp()) == std::string::npos)
+      problems << a.folder << ": the new list is left under the temporary name, and no message names it\n";
+  }
   return problems.str();
 }
 
@@ -205,17 +173,17 @@ std::string Listing(const Files& files) {
   return s.str();
 }
 
-std::string RunAgainUntilComplete(const Scratch& scratch, const Judge& judge, const std::string& program,
-                                  const std::vector<std::string>& args, int* restores) {
+std::string RunAgainUntilComplete(Disk& disk, const Judge& judge, const std::function<Outcome()>& rerun,
+                                  int* restores) {
   std::ostringstream problems;
   const Fixture& fixture = judge.fixture;
-  ChildResult r;
+  Outcome r;
   for (size_t attempt = 0; attempt <= fixture.areas.size(); ++attempt) {
-    r = RunChild(scratch.dir(), program, args);
-    if (!r.Exited() || (r.status != 0 && r.status != 1)) return "the run after: " + r.Describe() + "\n" + r.output;
+    r = rerun();
+    if (!r.exited || (r.status != 0 && r.status != 1)) return "the run after: " + r.describe + "\n" + r.output;
     if (r.status == 0) break;
     // The one stop allowed: an area without a list, whose copies stay for the operator.
-    const Files now = scratch.Snapshot();
+    const Files now = disk.Snapshot();
     bool repaired = false;
     for (size_t k = 0; k < fixture.areas.size() && !repaired; ++k) {
       const Area& a = fixture.areas[k];
@@ -225,7 +193,7 @@ std::string RunAgainUntilComplete(const Scratch& scratch, const Judge& judge, co
       if (state != AreaState::NewUnderTemp && state != AreaState::BetweenRenames && state != AreaState::OldUnderBackup)
         return a.folder + ": the run after stopped there, leaving " + Name(state) + "\n" + r.output;
       const std::string from = state == AreaState::OldUnderBackup ? a.Backup() : a.Temp();
-      std::filesystem::rename(scratch.dir() / from, scratch.dir() / a.List());
+      disk.Move(from, a.List());
       repaired = true;
       if (restores) ++*restores;
     }
@@ -233,7 +201,7 @@ std::string RunAgainUntilComplete(const Scratch& scratch, const Judge& judge, co
   }
   if (r.status != 0) return "the runs after never completed:\n" + r.output;
 
-  const Files after = scratch.Snapshot();
+  const Files after = disk.Snapshot();
   for (size_t k = 0; k < fixture.areas.size(); ++k) {
     const Area& a = fixture.areas[k];
     const std::string& newList = judge.newLists[k];
@@ -247,15 +215,6 @@ std::string RunAgainUntilComplete(const Scratch& scratch, const Judge& judge, co
     if (after.count(a.Temp())) problems << a.folder << ": a temporary file after the run that completed\n";
   }
   return problems.str();
-}
-
-std::map<std::string, std::pair<unsigned long, unsigned long>> ReadCounts(const std::filesystem::path& file) {
-  std::map<std::string, std::pair<unsigned long, unsigned long>> counts;
-  std::ifstream in(file);
-  std::string name;
-  unsigned long asked = 0, failed = 0;
-  while (in >> name >> asked >> failed) counts[name] = {asked, failed};
-  return counts;
 }
 
 }  // namespace fault

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 namespace fault {
-namespace {
 
 std::string Crlf(const std::string& text) {
   std::string out;
@@ -13,6 +12,8 @@ std::string Crlf(const std::string& text) {
   }
   return out;
 }
+
+namespace {
 
 // An entry line as lists have them: name, size, date, description.
 std::string EntryLine(const std::string& name, long size, int month, int day, int year, const std::string& text) {
@@ -28,10 +29,6 @@ std::string NameOf(int area, int k) {
 }
 
 }  // namespace
-
-std::string ShippedTidylist() { return SHIPPED_TIDYLIST; }
-std::string FaultyTidylist() { return FAULTY_TIDYLIST; }
-std::string FaultyClearsav() { return FAULTY_CLEARSAV; }
 
 Fixture ThreeAreas() {
   Fixture f;
@@ -109,18 +106,6 @@ Fixture LargeAreas(int areaCount, int entriesPerArea) {
     f.areas.push_back(area);
   }
   return f;
-}
-
-CleanRun RunClean(const Scratch& scratch, const Fixture& fixture, const std::vector<std::string>& args) {
-  CleanRun clean;
-  scratch.Restore(fixture.Initial());
-  clean.result = RunChild(scratch.dir(), ShippedTidylist(), args);
-  clean.after = scratch.Snapshot();
-  for (const Area& a : fixture.areas) {
-    auto list = clean.after.find(a.List());
-    clean.newLists.push_back(list == clean.after.end() ? std::string() : list->second);
-  }
-  return clean;
 }
 
 }  // namespace fault

@@ -1,39 +1,33 @@
-// File areas on disk for the fault and crash tests: a scratch folder, the
-// areas of a configuration with their lists, and the judgement of what a run
-// (failed, stopped or killed) left in each area.
+// File areas for the fault, race and crash tests: the areas of a
+// configuration with their lists, and the judgement of what a run (failed,
+// stopped or killed) left in each area. The files are a map, whether they
+// stand on a disk or in a memory file system.
 #pragma once
 
-#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "child.h"
-
 namespace fault {
 
 using Files = std::map<std::string, std::string>;  // path relative to the folder -> bytes
 
-// A fresh folder below the system's temporary folder, removed with the object.
-class Scratch {
+// How a run of a program ended.
+struct Outcome {
+  bool exited = true;  // by itself, with a status
+  int status = 0;
+  std::string output;    // standard output
+  std::string describe;  // for failure messages, when it did not exit
+};
+
+// Where the areas stand, as an operator sees them.
+class Disk {
  public:
-  Scratch();
-  ~Scratch();
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  const std::filesystem::path& dir() const { return dir_; }
-  void Put(const std::string& relative, const std::string& bytes) const;
-  std::string Get(const std::string& relative) const;
-  bool Has(const std::string& relative) const;
-  // Every regular file below the folder.
-  Files Snapshot() const;
-  // Empties the folder and writes exactly these files.
-  void Restore(const Files& files) const;
-
- private:
-  std::filesystem::path dir_;
+  virtual ~Disk() = default;
+  virtual Files Snapshot() const = 0;
+  virtual void Move(const std::string& from, const std::string& to) = 0;
 };
 
 struct Area {
@@ -90,24 +84,21 @@ struct Judge {
   // Empty when every area of the folder holds a complete list, old or new, as
   // the order of the file operations allows after a run that ended so: areas
   // done, then at most one that was stopped (or killed), then untouched areas;
-  // an area without a list must have a message that says where it is.
-  // `killed`: the run was killed and printed nothing to go by.
-  std::string Check(const Files& after, const ChildResult& result, bool killed = false) const;
+  // a copy that is not under the list's name must have a message that says
+  // where it is. `killed`: the run was killed and printed nothing to go by.
+  std::string Check(const Files& after, const Outcome& result, bool killed = false) const;
 };
 
 // The files of a fixture as text for failure messages: names and sizes.
 std::string Listing(const Files& files);
 
-// After a run that was killed or stopped: runs `program` again until it
-// completes, doing in between what an operator would when it stops at an area
-// without a list (puts the new list, or else the old one, back under the list
-// name). Then every area must hold the new list, the backup one of the two
-// lists, and nothing else. Empty when all is well; `restores` counts the
-// operator's repairs.
-std::string RunAgainUntilComplete(const Scratch& scratch, const Judge& judge, const std::string& program,
-                                  const std::vector<std::string>& args, int* restores = nullptr);
-
-// The per-kind counts that the fault seam writes: name -> {asked, failed}.
-std::map<std::string, std::pair<unsigned long, unsigned long>> ReadCounts(const std::filesystem::path& file);
+// After a run that was killed or stopped: runs the program again (`rerun`)
+// until it completes, doing in between what an operator would when it stops
+// at an area without a list (puts the new list, or else the old one, back
+// under the list name). Then every area must hold the new list, the backup
+// one of the two lists, and nothing else. Empty when all is well; `restores`
+// counts the operator's repairs.
+std::string RunAgainUntilComplete(Disk& disk, const Judge& judge, const std::function<Outcome()>& rerun,
+                                  int* restores = nullptr);
 
 }  // namespace fault

@@ -1,0 +1,32 @@
+// Code page 437, the character set of the programs' texts, as Unicode: for
+// a terminal that shows UTF-8 and for the Windows console's UTF-16. The
+// lower half is ASCII; its control bytes (0x00..0x1F, 0x7F) stay controls,
+// since a terminal needs its line feed and the programs print no other.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// The code point that code page 437 shows for `byte`.
+char16_t CodePage437ToUnicode(uint8_t byte);
+
+// The most UTF-8 bytes that one byte becomes (every character of the page
+// lies below U+10000).
+inline constexpr size_t kUtf8PerCodePage437Byte = 3;
+
+// The n bytes at `in` as UTF-8 into `out`, which has room for
+// kUtf8PerCodePage437Byte * n bytes; returns the bytes written. A byte is one
+// character, so a text may be cut anywhere and converted piece by piece.
+size_t CodePage437ToUtf8(const char* in, size_t n, char* out);
+std::string CodePage437ToUtf8(std::string_view bytes);
+
+// The n bytes at `in` as UTF-16, one unit per byte, into out[0, n): what
+// WriteConsoleW is given.
+void CodePage437ToUtf16(const char* in, size_t n, char16_t* out);
+std::u16string CodePage437ToUtf16(std::string_view bytes);
+
+}  // namespace dos

@@ -1,0 +1,114 @@
+# What `cmake --install` puts where, and the packages CPack makes of it:
+# a .deb and a .tar.gz on Linux, a .zip for the Windows cross build.
+# Included from the top CMakeLists.txt after every program target exists.
+include(GNUInstallDirs)
+
+# A program comes along only when this tree builds it.
+set(TIDYLIST_INSTALLED_PROGRAMS "")
+foreach(program tidylist clearsav listchk listadd)
+  if(TARGET ${program})
+    list(APPEND TIDYLIST_INSTALLED_PROGRAMS ${program})
+  endif()
+endforeach()
+
+if(WIN32)
+  # The zip unpacks into one folder: programs, README and example side by side.
+  set(TIDYLIST_BIN_DIR .)
+  set(TIDYLIST_DOC_DIR .)
+else()
+  set(TIDYLIST_BIN_DIR ${CMAKE_INSTALL_BINDIR})
+  set(TIDYLIST_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tidylist)
+endif()
+set(TIDYLIST_EXAMPLES_DIR ${TIDYLIST_DOC_DIR}/examples)
+
+install(TARGETS ${TIDYLIST_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${TIDYLIST_BIN_DIR})
+
+install(FILES README.md DESTINATION ${TIDYLIST_DOC_DIR})
+install(FILES examples/BBS.CFG DESTINATION ${TIDYLIST_EXAMPLES_DIR})
+install(DIRECTORY examples/UPLOADS examples/GAMES DESTINATION ${TIDYLIST_EXAMPLES_DIR})
+
+if(WIN32)
+  install(FILES doc/WINDOWS.md DESTINATION ${TIDYLIST_DOC_DIR})
+else()
+  install(DIRECTORY examples/cron examples/systemd DESTINATION ${TIDYLIST_EXAMPLES_DIR})
+  # Installed, the demo runs the installed tidylist on a scratch copy of the example.
+  install(PROGRAMS examples/run-demo.sh DESTINATION ${TIDYLIST_EXAMPLES_DIR})
+
+  # Manual pages: one per installed program, and the file formats. Compressed
+  # as Debian installs them when gzip is there (-n: no name or time stamp, so
+  # the same page gives the same bytes).
+  set(pages "")
+  foreach(program ${TIDYLIST_INSTALLED_PROGRAMS})
+    list(APPEND pages ${program}.1)
+  endforeach()
+  list(APPEND pages sffiles.bbs.5)
+
+  find_program(TIDYLIST_GZIP gzip)
+  set(built_pages "")
+  foreach(page ${pages})
+    set(source ${CMAKE_CURRENT_SOURCE_DIR}/doc/man/${page})
+    if(TIDYLIST_GZIP)
+      set(built ${CMAKE_BINARY_DIR}/man/${page}.gz)
+      add_custom_command(OUTPUT ${built}
+        COMMAND ${CMAKE_COMMAND} -E copy ${source} ${CMAKE_BINARY_DIR}/man/${page}
+        COMMAND ${TIDYLIST_GZIP} -9nf ${CMAKE_BINARY_DIR}/man/${page}
+        DEPENDS ${source} VERBATIM)
+    else()
+      set(built ${source})
+    endif()
+    list(APPEND built_pages ${built})
+    string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
+    install(FILES ${built} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  endforeach()
+  if(TIDYLIST_GZIP)
+    add_custom_target(man_pages ALL DEPENDS ${built_pages})
+  endif()
+endif()
+
+# --- packages -------------------------------------------------------------------
+set(CPACK_PACKAGE_NAME tidylist)
+set(CPACK_PACKAGE_VENDOR tidylist)
+set(CPACK_PACKAGE_CONTACT tidylist)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tidy the SFFILES.BBS file lists of bulletin-board file areas")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Command-line tools for the plain-text file list SFFILES.BBS that every file area\n"
+  "of a bulletin-board system keeps: tidylist reformats, capitalizes and sorts every\n"
+  "area's list and replaces it safely, keeping a backup; clearsav deletes the\n"
+  "backups; listchk checks the lists against the files without changing anything;\n"
+  "listadd adds entries for unlisted files, with the description found in their archives.")
+set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+  set(CPACK_PACKAGE_FILE_NAME tidylist-${PROJECT_VERSION}-win64)
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+  set(CPACK_DEBIAN_PACKAGE_NAME tidylist)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  # The shared libraries the programs really link, found by dpkg-shlibdeps;
+  # without it (or with -DTIDYLIST_DPKG_SHLIBDEPS=OFF), the ones they link on
+  # Debian, named by hand. LISTADD reads archives whenever libarchive is there.
+  find_program(TIDYLIST_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(TIDYLIST_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  else()
+    set(depends "libc6, libstdc++6")
+    if(TARGET listadd)
+      find_package(LibArchive QUIET)
+      if(LibArchive_FOUND)
+        string(APPEND depends ", libarchive13")
+      endif()
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${depends}")
+  endif()
+endif()
+
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/" "/build-[^/]*/")
+
+include(CPack)

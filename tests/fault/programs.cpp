@@ -1,0 +1,42 @@
+#include "programs.h"
+
+#include <fstream>
+
+namespace fault {
+
+std::string ShippedTidylist() { return SHIPPED_TIDYLIST; }
+std::string ShippedClearsav() { return SHIPPED_CLEARSAV; }
+std::string FaultyTidylist() { return FAULTY_TIDYLIST; }
+std::string FaultyClearsav() { return FAULTY_CLEARSAV; }
+std::string PlainTidylist() { return PLAIN_TIDYLIST; }
+
+Outcome OutcomeOf(const ChildResult& r) { return Outcome{r.Exited(), r.status, r.output, r.Describe()}; }
+
+CleanRun RunClean(const Scratch& scratch, const Fixture& fixture, const std::vector<std::string>& args) {
+  CleanRun clean;
+  scratch.Restore(fixture.Initial());
+  clean.result = RunChild(scratch.dir(), ShippedTidylist(), args);
+  clean.after = scratch.Snapshot();
+  for (const Area& a : fixture.areas) {
+    auto list = clean.after.find(a.List());
+    clean.newLists.push_back(list == clean.after.end() ? std::string() : list->second);
+  }
+  return clean;
+}
+
+std::string RerunUntilComplete(Scratch& scratch, const Judge& judge, const std::string& program,
+                               const std::vector<std::string>& args, int* restores) {
+  return RunAgainUntilComplete(
+      scratch, judge, [&] { return OutcomeOf(RunChild(scratch.dir(), program, args)); }, restores);
+}
+
+std::map<std::string, std::pair<unsigned long, unsigned long>> ReadCounts(const std::filesystem::path& file) {
+  std::map<std::string, std::pair<unsigned long, unsigned long>> counts;
+  std::ifstream in(file);
+  std::string name;
+  unsigned long asked = 0, failed = 0;
+  while (in >> name >> asked >> failed) counts[name] = {asked, failed};
+  return counts;
+}
+
+}  // namespace fault

@@ -1,0 +1,345 @@
+// Other programs at work in an area while TIDYLIST replaces its list, each
+// made to happen between two given calls of ours: another run holding the
+// folder, an upload processor appending, an editor changing the list, a
+// file put under one of our names, a list that cannot be opened, a file
+// system whose times are whole seconds, one without hard links.
+#include <gtest/gtest.h>
+
+#include "faulty_file_system.h"
+#include "fixtures.h"
+#include "in_process.h"
+#include "remove_backups.h"
+#include "run_driver.h"
+
+namespace {
+
+using fault::Crlf;
+using testing_support::FaultRule;
+using testing_support::FaultyFileSystem;
+using testing_support::InProcessRun;
+using testing_support::MemoryFileSystem;
+using testing_support::Op;
+using testing_support::RunInProcess;
+
+//                             0         1         2         3
+//                             0123456789012345678901234567890123
+const std::string kConfig = "My BBS\r\nSysop\r\nNAME\r\nAREA1\r\nAREA2\r\n";
+const std::string kOld = Crlf(
+    "\xB3 Uploads\n"
+    "ZEBRA.ZIP       12345  01/02/94  a zebra\n"
+    "APPLE.ZIP         200  02/02/94  an apple\n"
+    "\x02 more about the apple\n");
+const std::string kNew = Crlf(
+    "\xB3 Uploads\n"
+    "APPLE.ZIP        ,200  02/02/94  An Apple\n"
+    "\x02 More About The Apple\n"
+    "ZEBRA.ZIP      12,345  01/02/94  A Zebra\n");
+const std::string kAppended = "NEWFILE.ZIP       999  12/24/25  Just Uploaded\r\n";
+const std::string kArea2Old = Crlf("B.ZIP               1  01/01/90  b\nA.ZIP               1  01/01/90  a\n");
+const std::string kArea2New = Crlf("A.ZIP            ,  1  01/01/90  A\nB.ZIP            ,  1  01/01/90  B\n");
+
+const std::string kLoading1 = "Loading File Area 1 - Path: AREA1\\SFFILES.BBS\n";
+const std::string kAreaDone = "Capitalizing & Loading. . . . .DONE!\nSorting By Name . . . . .DONE!\n";
+
+class ListChanges : public ::testing::Test {
+ protected:
+  void Make(MemoryFileSystem::Options options = {}) {
+    memory_ = std::make_unique<MemoryFileSystem>(options);
+    faulty_ = std::make_unique<FaultyFileSystem>(*memory_);
+    memory_->Put("BBS.CFG", kConfig);
+    memory_->Put("AREA1/SFFILES.BBS", kOld);
+    memory_->Put("AREA1/SFFILES.TDL", "a stale backup\r\n");
+    memory_->Put("AREA1/00000001.TMP", "a stale temporary file\r\n");
+    memory_->Put("AREA1/FILE.ZIP", "a file");
+    memory_->Put("AREA2/SFFILES.BBS", kArea2Old);
+  }
+  void SetUp() override { Make(); }
+
+  InProcessRun Run(const std::vector<std::string>& options = {}) {
+    std::vector<std::string> args{"BBS.CFG"};
+    args.insert(args.end(), options.begin(), options.end());
+    return RunInProcess(tidylist::RunTidylist, *faulty_, args);
+  }
+
+  // Runs `call` before (or right after) the Nth call of a kind in AREA1.
+  void At(Op op, uint64_t n, std::function<void()> call, bool after = false) {
+    FaultRule r;
+    r.op = op;
+    r.n = n;
+    r.action = FaultRule::Action::Call;
+    r.call = std::move(call);
+    r.afterCall = after;
+    r.folder = "/AREA1";
+    faulty_->Add(std::move(r));
+  }
+
+  std::optional<std::string> Get(const std::string& path) const { return memory_->Get(path); }
+
+  std::unique_ptr<MemoryFileSystem> memory_;
+  std::unique_ptr<FaultyFileSystem> faulty_;
+};
+
+TEST_F(ListChanges, ACleanRun) {
+  const InProcessRun r = Run();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kNew);
+  EXPECT_EQ(Get("AREA1/SFFILES.TDL"), kOld);
+  EXPECT_FALSE(Get("AREA1/00000001.TMP"));
+  EXPECT_EQ(Get("AREA2/SFFILES.BBS"), kArea2New);
+}
+
+// Another program holds the area: nothing in it is touched, and the run stops there.
+TEST_F(ListChanges, AnotherRunHoldsTheArea) {
+  ASSERT_TRUE(memory_->HoldLock("AREA1"));
+  const auto before = memory_->Files();
+  const InProcessRun r = Run();
+  EXPECT_EQ(r.status, 1);
+  const std::string tail = kLoading1 + "* NOTE: Area AREA1\\ Is Being Processed By Another Program!!  Program Halting!\n";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  EXPECT_EQ(r.err, "tidylist: /AREA1: being processed by another program\n");
+  EXPECT_EQ(memory_->Files(), before);
+  EXPECT_EQ(faulty_->Count(Op::Open), 1u);  // the configuration only
+}
+
+TEST_F(ListChanges, ClearsavSkipsAnAreaHeldByAnotherProgram) {
+  memory_->Put("AREA2/SFFILES.TDL", "backup 2\r\n");
+  ASSERT_TRUE(memory_->HoldLock("AREA1"));
+  const InProcessRun r = RunInProcess(clearsav::RemoveBackups, *faulty_, {"BBS.CFG"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("* NOTE: Area AREA1\\ Is Being Processed By Another Program!!\nRemoving AREA2\\SFFILES.TDL\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(Get("AREA1/SFFILES.TDL"), "a stale backup\r\n");
+  EXPECT_FALSE(Get("AREA2/SFFILES.TDL"));
+  EXPECT_EQ(r.err, "clearsav: /AREA1: being processed by another program\n");
+}
+
+// A list that is there but cannot be opened: its backup and temporary file
+// may be needed, and stay.
+TEST_F(ListChanges, AListThatCannotBeOpenedLeavesEveryFile) {
+  for (dos::Failure why : {dos::Failure::Busy, dos::Failure::Denied, dos::Failure::NoHandles}) {
+    SetUp();
+    FaultRule r;
+    r.op = Op::Open;
+    r.n = 1;
+    r.failure = why;
+    r.folder = "/AREA1";
+    faulty_->Add(r);
+    const auto before = memory_->Files();
+    const InProcessRun run = Run();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(kLoading1 + "* NOTE: Error Opening AREA1\\SFFILES.BBS!!  Program Halting!\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(memory_->Files(), before);
+  }
+}
+
+// An upload processor appends one entry while the list is being worked on:
+// wherever it lands, the entry is in the new list and the run says so.
+TEST_F(ListChanges, AnAppendIsKeptWhereverItLands) {
+  struct Case {
+    const char* what;
+    Op op;
+    bool after;
+  } cases[] = {
+      {"before the check", Op::Sync, false},
+      {"between the check and the backup name", Op::Link, false},
+      {"between the backup name and the replacement", Op::Replace, false},
+      {"right after the replacement, through a handle opened before", Op::Replace, true},
+  };
+  for (bool backup : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (backup ? "" : " /NB"));
+      SetUp();
+      const int handle = memory_->HoldFile("AREA1/SFFILES.BBS");
+      At(c.op, 1, [&] { memory_->AppendHeld(handle, kAppended); }, c.after);
+      const InProcessRun r = Run(backup ? std::vector<std::string>{} : std::vector<std::string>{"/NB"});
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kNew + kAppended);
+      EXPECT_NE(r.out.find("* NOTE: Kept " + std::to_string(kAppended.size()) +
+                           " Bytes That Another Program Added To AREA1\\SFFILES.BBS Meanwhile!!\n"),
+                std::string::npos)
+          << r.out;
+      if (backup)
+        EXPECT_EQ(Get("AREA1/SFFILES.TDL"), kOld + kAppended);
+      else
+        EXPECT_FALSE(Get("AREA1/SFFILES.TDL"));
+      EXPECT_FALSE(Get("AREA1/00000001.TMP"));
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
+// An appender that opens the list by its name after the replacement writes
+// into the new list; one that held the old file and writes after our last
+// look writes into the old file, which keeps the backup name.
+TEST_F(ListChanges, AppendsAfterTheLastLook) {
+  At(Op::SyncFolder, 1, [&] { memory_->Append("AREA1/SFFILES.BBS", kAppended); });
+  InProcessRun r = Run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kNew + kAppended);
+
+  SetUp();
+  const int handle = memory_->HoldFile("AREA1/SFFILES.BBS");
+  At(Op::SyncFolder, 1, [&] { memory_->AppendHeld(handle, kAppended); });
+  r = Run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kNew);
+  EXPECT_EQ(Get("AREA1/SFFILES.TDL"), kOld + kAppended);
+}
+
+// Any other change of the list: before the new list is in place, the run
+// stops and leaves the changed list alone; after, the changed list goes
+// back under its name and ours stays as the temporary file.
+TEST_F(ListChanges, AChangeThatIsNoAppend) {
+  const std::string sameSize = std::string(kOld).replace(2, 7, "Archive");
+  const std::string shorter = kOld.substr(0, kOld.size() - 10);
+  ASSERT_EQ(sameSize.size(), kOld.size());
+  struct Case {
+    const char* what;
+    std::string changed;
+    bool newFile;
+  } cases[] = {{"shorter", shorter, false}, {"the same size", sameSize, false}, {"another file", kOld, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    At(Op::Sync, 1, [&] {
+      if (c.newFile) {
+        memory_->Remove("AREA1/SFFILES.BBS");
+        memory_->Put("AREA1/SFFILES.BBS", c.changed);
+      } else {
+        memory_->Overwrite("AREA1/SFFILES.BBS", c.changed);
+      }
+    });
+    const InProcessRun r = Run();
+    EXPECT_EQ(r.status, 1);
+    const std::string tail =
+        "* NOTE: AREA1\\SFFILES.BBS Was Changed By Another Program While Being Processed!!  Program Halting!\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_EQ(r.err, "tidylist: /AREA1/SFFILES.BBS: changed by another program while being processed\n");
+    EXPECT_EQ(Get("AREA1/SFFILES.BBS"), c.changed);
+    EXPECT_FALSE(Get("AREA1/SFFILES.TDL"));
+    EXPECT_FALSE(Get("AREA1/00000001.TMP"));
+    EXPECT_EQ(Get("AREA2/SFFILES.BBS"), kArea2Old);
+  }
+}
+
+TEST_F(ListChanges, AChangeAfterTheReplacementPutsTheChangedListBack) {
+  for (bool backup : {true, false}) {
+    SCOPED_TRACE(backup ? "backup" : "/NB");
+    SetUp();
+    const int handle = memory_->HoldFile("AREA1/SFFILES.BBS");
+    const std::string changed = "an editor wrote this instead\r\n";
+    At(Op::Replace, 1, [&] { memory_->OverwriteHeld(handle, changed); }, true);
+    const InProcessRun r = Run(backup ? std::vector<std::string>{} : std::vector<std::string>{"/NB"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("* NOTE: AREA1\\SFFILES.BBS Was Changed By Another Program While Being Processed!!  "
+                         "Program Halting!\n* NOTE: The New List Is Kept As AREA1\\00000001.TMP!!\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(Get("AREA1/SFFILES.BBS"), changed);
+    EXPECT_EQ(Get("AREA1/00000001.TMP"), kNew);
+    EXPECT_FALSE(Get("AREA1/SFFILES.TDL"));
+  }
+}
+
+// Where times are whole seconds, a same-size edit within the second shows
+// only in the bytes.
+TEST_F(ListChanges, ASameSizeEditWithCoarseTimes) {
+  MemoryFileSystem::Options coarse;
+  coarse.coarseTimes = true;
+  Make(coarse);
+  const std::string sameSize = std::string(kOld).replace(2, 7, "Archive");
+  At(Op::Sync, 1, [&] { memory_->Overwrite("AREA1/SFFILES.BBS", sameSize); });
+  const InProcessRun r = Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Was Changed By Another Program"), std::string::npos) << r.out;
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), sameSize);
+
+  // And an untouched list with such times goes through.
+  Make(coarse);
+  EXPECT_EQ(Run().status, 0);
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kNew);
+}
+
+// Another program's file under one of our names between two of our steps:
+// nothing is removed, and the messages say where each copy is.
+TEST_F(ListChanges, AnotherFileUnderOurNames) {
+  const std::string foreign = "another program's list\r\n";
+  At(Op::Link, 1, [&] {
+    memory_->Remove("AREA1/SFFILES.BBS");
+    memory_->Put("AREA1/SFFILES.BBS", foreign);
+  }, true);
+  InProcessRun r = Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("* NOTE: The Old List Is Kept As AREA1\\SFFILES.TDL!!\n"
+                       "* NOTE: The New List Is Kept As AREA1\\00000001.TMP!!\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), foreign);
+  EXPECT_EQ(Get("AREA1/SFFILES.TDL"), kOld);
+  EXPECT_EQ(Get("AREA1/00000001.TMP"), kNew);
+
+  SetUp();
+  At(Op::Link, 1, [&] {
+    memory_->Remove("AREA1/SFFILES.TDL");
+    memory_->Put("AREA1/SFFILES.TDL", foreign);
+  }, true);
+  r = Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("* NOTE: The New List Is Kept As AREA1\\00000001.TMP!!\n"), std::string::npos) << r.out;
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kOld);
+  EXPECT_EQ(Get("AREA1/SFFILES.TDL"), foreign);
+  EXPECT_EQ(Get("AREA1/00000001.TMP"), kNew);
+}
+
+// Without hard links the two renames of old; every copy keeps a name.
+TEST_F(ListChanges, AFileSystemWithoutHardLinks) {
+  MemoryFileSystem::Options noLinks;
+  noLinks.hardLinks = false;
+  for (bool backup : {true, false}) {
+    Make(noLinks);
+    const InProcessRun r = Run(backup ? std::vector<std::string>{} : std::vector<std::string>{"/NB"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kNew);
+    EXPECT_EQ(Get("AREA1/SFFILES.TDL"), backup ? std::optional<std::string>(kOld) : std::nullopt);
+    EXPECT_EQ(faulty_->Count(Op::Link), 2u);  // tried in each area
+    EXPECT_EQ(faulty_->Count(Op::Rename), 4u);
+  }
+
+  // An appender creating a new list between the two renames: the run cannot
+  // put its list in place, and says where each of the three is.
+  Make(noLinks);
+  At(Op::Rename, 1, [&] { memory_->Append("AREA1/SFFILES.BBS", kAppended); }, true);
+  const InProcessRun r = Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("* NOTE: Error Creating SFFILES.BBS!!\n"
+                       "\xFE Program Halting!  Resetting To Old SFFILES.BBS!!\n"
+                       "* NOTE: The Old List Could Not Be Put Back!!  It Is Kept As AREA1\\SFFILES.TDL!!\n"
+                       "* NOTE: The New List Is Kept As AREA1\\00000001.TMP!!\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kAppended);
+  EXPECT_EQ(Get("AREA1/SFFILES.TDL"), kOld);
+  EXPECT_EQ(Get("AREA1/00000001.TMP"), kNew);
+}
+
+// A folder that cannot be locked (some network file systems): the run goes
+// on without the lock and says so on standard error.
+TEST_F(ListChanges, AFolderThatCannotBeLocked) {
+  MemoryFileSystem::Options noLocks;
+  noLocks.locks = false;
+  Make(noLocks);
+  const InProcessRun r = Run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kNew);
+  EXPECT_NE(r.err.find("tidylist: /AREA1: the file system cannot lock folders; going on without the lock\n"),
+            std::string::npos)
+      << r.err;
+}
+
+}  // namespace

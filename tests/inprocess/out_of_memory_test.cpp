@@ -1,0 +1,83 @@
+// Memory running out at every allocation of a run, one after the other: the
+// run stops with the out-of-memory message and the alarm, every area holds a
+// complete list, and a run after it writes what a clean run writes. LISTCHK
+// stops with its message and changes nothing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "check_lists.h"
+#include "fixtures.h"
+#include "in_process.h"
+#include "run_driver.h"
+
+namespace {
+
+using fault::Files;
+using testing_support::InProcessRun;
+using testing_support::MemoryDisk;
+using testing_support::MemoryFileSystem;
+using testing_support::RunInProcess;
+
+const char* const kOutOfMemory = "* NOTE: Out Of Memory!!  File Area Too Large!  Program Halting!";
+
+TEST(OutOfMemory, AtEveryAllocationOfTidylist) {
+  fault::Fixture fixture = fault::ThreeAreas();
+  MemoryFileSystem memory;
+  MemoryDisk disk(memory);
+  for (bool backup : {true, false}) {
+    SCOPED_TRACE(backup ? "backup" : "/NB");
+    std::vector<std::string> args{fixture.configName};
+    if (!backup) args.push_back("/NB");
+    disk.Restore(fixture.Initial());
+    uint64_t allocations = 0;
+    const InProcessRun clean = RunInProcess(tidylist::RunTidylist, memory, args, 0, &allocations);
+    ASSERT_EQ(clean.status, 0);
+    std::vector<std::string> newLists;
+    for (const fault::Area& a : fixture.areas) newLists.push_back(*memory.Get(a.List()));
+    const fault::Judge judge{fixture, newLists, backup, false};
+    ASSERT_GT(allocations, 10u);
+
+    for (uint64_t n = 1; n <= allocations; ++n) {
+      disk.Restore(fixture.Initial());
+      const InProcessRun r = RunInProcess(tidylist::RunTidylist, memory, args, n);
+      ASSERT_EQ(r.status, 1) << "allocation " << n << "\n" << r.out;
+      EXPECT_NE(r.out.find(kOutOfMemory), std::string::npos) << "allocation " << n << "\n" << r.out;
+      EXPECT_EQ(r.tones, 1) << "allocation " << n;
+      EXPECT_EQ(judge.Check(disk.Snapshot(), r.outcome()), "") << "allocation " << n << "\n" << r.out;
+      EXPECT_EQ(fault::RunAgainUntilComplete(
+                    disk, fault::Judge{fixture, newLists, backup, true},
+                    [&] { return RunInProcess(tidylist::RunTidylist, memory, args).outcome(); }),
+                "")
+          << "after allocation " << n;
+      if (HasFailure()) break;
+    }
+    std::printf("[ memory ] tidylist%s: every one of %llu allocations failed in turn\n", backup ? "" : " /NB",
+                static_cast<unsigned long long>(allocations));
+  }
+}
+
+TEST(OutOfMemory, AtEveryAllocationOfListchk) {
+  fault::Fixture fixture = fault::ThreeAreas();
+  MemoryFileSystem memory;
+  MemoryDisk disk(memory);
+  disk.Restore(fixture.Initial());
+  memory.Put("AREA1/ZEBRA.ZIP", "a file");
+  const Files initial = disk.Snapshot();
+  uint64_t allocations = 0;
+  const InProcessRun clean = RunInProcess(listchk::CheckLists, memory, {fixture.configName}, 0, &allocations);
+  ASSERT_EQ(clean.status, 2) << clean.out;
+  for (bool terminal : {false, true}) {
+    for (uint64_t n = 1; n <= allocations; ++n) {
+      const InProcessRun r = RunInProcess(listchk::CheckLists, memory, {fixture.configName}, n, nullptr, terminal);
+      ASSERT_EQ(r.status, 1) << "allocation " << n << "\n" << r.out;
+      EXPECT_NE(r.out.find(kOutOfMemory), std::string::npos) << "allocation " << n << "\n" << r.out;
+      EXPECT_EQ(disk.Snapshot(), initial) << "allocation " << n;
+      if (HasFailure()) break;
+    }
+  }
+  std::printf("[ memory ] listchk: every one of %llu allocations failed in turn\n",
+              static_cast<unsigned long long>(allocations));
+}
+
+}  // namespace

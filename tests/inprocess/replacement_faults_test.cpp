@@ -1,0 +1,177 @@
+// Every file operation of a TIDYLIST run over three areas made to fail in
+// turn, once and from then on, in memory: whatever fails, no area loses its
+// list, the run says so with a message and a reason on standard error, and a
+// run after it (with the operator's repair where one is needed) writes what a
+// clean run writes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "faulty_file_system.h"
+#include "fixtures.h"
+#include "in_process.h"
+#include "run_driver.h"
+
+namespace {
+
+using fault::Files;
+using fault::Fixture;
+using fault::Judge;
+using testing_support::FaultRule;
+using testing_support::FaultyFileSystem;
+using testing_support::InProcessRun;
+using testing_support::MemoryDisk;
+using testing_support::MemoryFileSystem;
+using testing_support::Op;
+using testing_support::RunInProcess;
+
+struct Tally {
+  int failures = 0;
+  int restores = 0;
+} tally;
+
+std::string WithoutNotes(const std::string& out) {
+  std::string kept;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    end = end == std::string::npos ? out.size() : end + 1;
+    if (out.compare(at, 8, "* NOTE: ") != 0) kept += out.substr(at, end - at);
+    at = end;
+  }
+  return kept;
+}
+
+struct Mode {
+  bool backup;
+  bool hardLinks;
+};
+
+class ReplacementFaults : public ::testing::TestWithParam<Mode> {
+ protected:
+  void SetUp() override {
+    MemoryFileSystem::Options options;
+    options.hardLinks = GetParam().hardLinks;
+    memory_ = std::make_unique<MemoryFileSystem>(options);
+    faulty_ = std::make_unique<FaultyFileSystem>(*memory_);
+    disk_ = std::make_unique<MemoryDisk>(*memory_);
+    fixture_ = fault::ThreeAreas();
+    args_ = {fixture_.configName};
+    if (!GetParam().backup) args_.push_back("/NB");
+
+    disk_->Restore(fixture_.Initial());
+    const InProcessRun clean = RunInProcess(tidylist::RunTidylist, *faulty_, args_);
+    ASSERT_EQ(clean.status, 0) << clean.out << clean.err;
+    ASSERT_EQ(clean.err, "");
+    cleanOut_ = clean.out;
+    const Files after = disk_->Snapshot();
+    for (const fault::Area& a : fixture_.areas) {
+      ASSERT_TRUE(after.count(a.List())) << a.List();
+      newLists_.push_back(after.at(a.List()));
+      ASSERT_NE(newLists_.back(), a.oldList);
+    }
+    for (int k = 0; k < testing_support::kOpCount; ++k) counts_[k] = faulty_->Count(static_cast<Op>(k));
+  }
+
+  Judge MakeJudge(bool leftovers) const { return Judge{fixture_, newLists_, GetParam().backup, leftovers}; }
+
+  // One run with `rules`; true when one of them made a call fail.
+  bool RunFailing(const std::vector<FaultRule>& rules, const std::string& what, bool leftovers) {
+    disk_->Restore(fixture_.Initial());
+    faulty_->Clear();
+    for (const FaultRule& r : rules) faulty_->Add(r);
+    const InProcessRun r = RunInProcess(tidylist::RunTidylist, *faulty_, args_);
+    uint64_t failed = 0;
+    for (int k = 0; k < testing_support::kOpCount; ++k) failed += faulty_->Failed(static_cast<Op>(k));
+    faulty_->Clear();
+    const Files after = disk_->Snapshot();
+    EXPECT_EQ(MakeJudge(leftovers).Check(after, r.outcome()), "") << what << "\n" << r.out << "\n" << fault::Listing(after);
+    if (r.status == 1) {
+      EXPECT_NE(r.err, "") << what << ": a stop without its reason on standard error\n" << r.out;
+    } else {
+      // Done all the same; what could not be tidied up afterwards is said.
+      EXPECT_EQ(WithoutNotes(r.out), cleanOut_) << what;
+      EXPECT_EQ(r.out != cleanOut_, !r.err.empty()) << what << "\n" << r.out << r.err;
+    }
+    int restores = 0;
+    EXPECT_EQ(fault::RunAgainUntilComplete(
+                  *disk_, MakeJudge(true),
+                  [&] { return RunInProcess(tidylist::RunTidylist, *memory_, args_).outcome(); }, &restores),
+              "")
+        << "after " << what;
+    tally.restores += restores;
+    if (failed > 0) ++tally.failures;
+    return failed > 0;
+  }
+
+  static FaultRule Rule(Op op, uint64_t n, FaultRule::Action action) {
+    FaultRule r;
+    r.op = op;
+    r.n = n;
+    r.action = action;
+    return r;
+  }
+
+  std::unique_ptr<MemoryFileSystem> memory_;
+  std::unique_ptr<FaultyFileSystem> faulty_;
+  std::unique_ptr<MemoryDisk> disk_;
+  Fixture fixture_;
+  std::vector<std::string> args_;
+  std::vector<std::string> newLists_;
+  std::string cleanOut_;
+  uint64_t counts_[testing_support::kOpCount] = {};
+};
+
+TEST_P(ReplacementFaults, EveryOperationFailsOnce) {
+  for (int k = 0; k < testing_support::kOpCount; ++k) {
+    const Op op = static_cast<Op>(k);
+    for (uint64_t n = 1; n <= counts_[k]; ++n) {
+      const std::string what = std::string(testing_support::OpName(op)) + ":" + std::to_string(n);
+      EXPECT_TRUE(RunFailing({Rule(op, n, FaultRule::Action::Fail)}, what, op == Op::Delete)) << what;
+    }
+  }
+}
+
+// A disk that stays broken: the operation and every later one of its kind fail.
+TEST_P(ReplacementFaults, EveryOperationFailsFromThereOn) {
+  for (int k = 0; k < testing_support::kOpCount; ++k) {
+    const Op op = static_cast<Op>(k);
+    for (uint64_t n = 1; n <= counts_[k]; ++n) {
+      const std::string what = std::string(testing_support::OpName(op)) + ":" + std::to_string(n) + "+";
+      RunFailing({Rule(op, n, FaultRule::Action::FailFromHereOn)}, what, true);
+    }
+  }
+}
+
+// A failed rename (or replace, or link) followed by a failure of the next
+// name operation of any kind: the roll-back itself fails.
+TEST_P(ReplacementFaults, TheStepAfterAFailedRenameFailsToo) {
+  const Op names[] = {Op::Rename, Op::Replace, Op::Link, Op::Delete};
+  for (Op first : names)
+    for (uint64_t n = 1; n <= counts_[static_cast<int>(first)]; ++n)
+      for (Op second : names) {
+        const uint64_t m = second == first ? n + 1 : 1;
+        const std::string what = std::string(testing_support::OpName(first)) + ":" + std::to_string(n) + "," +
+                                 testing_support::OpName(second) + ":" + std::to_string(m) + "+";
+        RunFailing({Rule(first, n, FaultRule::Action::Fail), Rule(second, m, FaultRule::Action::FailFromHereOn)},
+                   what, true);
+      }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReplacementFaults,
+                         ::testing::Values(Mode{true, true}, Mode{false, true}, Mode{true, false}, Mode{false, false}),
+                         [](const ::testing::TestParamInfo<Mode>& p) {
+                           return std::string(p.param.backup ? "Backup" : "NoBackup") +
+                                  (p.param.hardLinks ? "" : "WithoutHardLinks");
+                         });
+
+class Report : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::printf("[ in-process ] injected failures checked: %d; lists put back by hand after a stop: %d\n",
+                tally.failures, tally.restores);
+  }
+};
+const auto* const report = ::testing::AddGlobalTestEnvironment(new Report);
+
+}  // namespace

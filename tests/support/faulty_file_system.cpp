@@ -1,0 +1,297 @@
+#include "faulty_file_system.h"
+
+#include <csignal>
+#include <cstdlib>
+
+#include "allocation_faults.h"
+
+namespace testing_support {
+namespace {
+
+constexpr const char* kNames[kOpCount] = {"OpenFolder", "Lock",   "Find",  "Stat",   "List",  "Open",   "Create",
+                                          "CreateUnnamed", "GiveName", "Read", "Write", "Sync", "Close", "Info",
+                                          "Mode",       "Rename", "Replace", "Link", "Delete", "SyncFolder"};
+
+struct FailureName {
+  const char* name;
+  dos::Failure failure;
+};
+constexpr FailureName kFailures[] = {
+    {"NotFound", dos::Failure::NotFound}, {"Ambiguous", dos::Failure::Ambiguous}, {"Busy", dos::Failure::Busy},
+    {"Denied", dos::Failure::Denied},     {"Exists", dos::Failure::Exists},       {"NotAFile", dos::Failure::NotAFile},
+    {"IsLink", dos::Failure::IsLink},     {"NoSpace", dos::Failure::NoSpace},     {"NoMemory", dos::Failure::NoMemory},
+    {"NoHandles", dos::Failure::NoHandles}, {"Unsupported", dos::Failure::Unsupported}, {"Other", dos::Failure::Other},
+};
+
+[[noreturn]] void KillNow() {
+  std::raise(SIGKILL);
+  std::_Exit(137);  // as abrupt: no buffer is written, no file closed by us
+}
+
+}  // namespace
+
+const char* OpName(Op op) { return kNames[static_cast<int>(op)]; }
+
+bool OpByName(const std::string& name, Op& op) {
+  for (int k = 0; k < kOpCount; ++k)
+    if (name == kNames[k]) {
+      op = static_cast<Op>(k);
+      return true;
+    }
+  return false;
+}
+
+class FaultyFileSystem::FaultyFile final : public dos::File {
+ public:
+  FaultyFile(FaultyFileSystem& fs, std::unique_ptr<dos::File> base, std::string folder)
+      : fs_(fs), base_(std::move(base)), folder_(std::move(folder)) {}
+
+  dos::Status Read(uint8_t* data, size_t n, size_t& got) override {
+    got = 0;
+    return fs_.Around(Op::Read, folder_, path(), [&] { return base_->Read(data, n, got); });
+  }
+  dos::Status ReadAt(uint64_t offset, uint8_t* data, size_t n, size_t& got) override {
+    got = 0;
+    return fs_.Around(Op::Read, folder_, path(), [&] { return base_->ReadAt(offset, data, n, got); });
+  }
+  dos::Status Write(const uint8_t* data, size_t n) override {
+    return fs_.Around(Op::Write, folder_, path(), [&] { return base_->Write(data, n); });
+  }
+  dos::Status Sync() override {
+    return fs_.Around(Op::Sync, folder_, path(), [&] { return base_->Sync(); });
+  }
+  dos::Status Close() override {
+    if (closed_) return closeStatus_;
+    closed_ = true;
+    dos::Status b;
+    dos::Status s = fs_.Around(Op::Close, folder_, path(), [&] { return b = base_->Close(); });
+    if (!s.ok() && b.ok()) base_->Close();  // an injected failure: the file is closed all the same
+    closeStatus_ = s;
+    return closeStatus_;
+  }
+  dos::Status Info(dos::FileInfo& info) override {
+    return fs_.Around(Op::Info, folder_, path(), [&] { return base_->Info(info); });
+  }
+  dos::Status TakeOwnerAndMode(const dos::FileInfo& from) override {
+    return fs_.Around(Op::Mode, folder_, path(), [&] { return base_->TakeOwnerAndMode(from); });
+  }
+  const std::string& path() const override { return base_->path(); }
+  dos::File& base() { return *base_; }
+
+ private:
+  FaultyFileSystem& fs_;
+  std::unique_ptr<dos::File> base_;
+  std::string folder_;
+  bool closed_ = false;
+  dos::Status closeStatus_;
+};
+
+class FaultyFileSystem::FaultyFolder final : public dos::Folder {
+ public:
+  FaultyFolder(FaultyFileSystem& fs, std::unique_ptr<dos::Folder> base) : fs_(fs), base_(std::move(base)) {}
+
+  const std::string& path() const override { return base_->path(); }
+  dos::Status Info(dos::FileInfo& info) override { return base_->Info(info); }
+  dos::Status Lock() override { return Call(Op::Lock, [&] { return base_->Lock(); }); }
+  dos::Status Find(std::string_view name, std::string& onDisk) override {
+    return Call(Op::Find, [&] { return base_->Find(name, onDisk); });
+  }
+  dos::Status Stat(std::string_view name, bool follow, dos::FileInfo& info) override {
+    return Call(Op::Stat, [&] { return base_->Stat(name, follow, info); });
+  }
+  dos::Status List(std::vector<dos::DirEntry>& entries) override {
+    return Call(Op::List, [&] { return base_->List(entries); });
+  }
+  dos::Status OpenRead(std::string_view name, dos::Share share, std::unique_ptr<dos::File>& file) override {
+    return Open(Op::Open, file, [&](std::unique_ptr<dos::File>& f) { return base_->OpenRead(name, share, f); });
+  }
+  dos::Status CreateNew(std::string_view name, dos::Share share, std::unique_ptr<dos::File>& file) override {
+    return Open(Op::Create, file, [&](std::unique_ptr<dos::File>& f) { return base_->CreateNew(name, share, f); });
+  }
+  dos::Status CreateUnnamed(std::unique_ptr<dos::File>& file) override {
+    return Open(Op::CreateUnnamed, file, [&](std::unique_ptr<dos::File>& f) { return base_->CreateUnnamed(f); });
+  }
+  dos::Status GiveName(dos::File& unnamed, std::string_view name) override {
+    return Call(Op::GiveName, [&] { return base_->GiveName(static_cast<FaultyFile&>(unnamed).base(), name); });
+  }
+  dos::Status Rename(std::string_view from, std::string_view to) override {
+    return Call(Op::Rename, [&] { return base_->Rename(from, to); });
+  }
+  dos::Status Replace(std::string_view from, std::string_view to) override {
+    return Call(Op::Replace, [&] { return base_->Replace(from, to); });
+  }
+  dos::Status Link(std::string_view existing, std::string_view name) override {
+    return Call(Op::Link, [&] { return base_->Link(existing, name); });
+  }
+  dos::Status Delete(std::string_view name) override {
+    return Call(Op::Delete, [&] { return base_->Delete(name); });
+  }
+  dos::Status Sync() override { return Call(Op::SyncFolder, [&] { return base_->Sync(); }); }
+
+ private:
+  template <typename F>
+  dos::Status Call(Op op, F&& f) {
+    return fs_.Around(op, path(), path(), std::forward<F>(f));
+  }
+  template <typename F>
+  dos::Status Open(Op op, std::unique_ptr<dos::File>& file, F&& f) {
+    file.reset();
+    return fs_.Around(op, path(), path(), [&] {
+      std::unique_ptr<dos::File> inner;
+      dos::Status s = f(inner);
+      if (s.ok()) {
+        AllocationFaults::Pause pause;
+        file = std::make_unique<FaultyFile>(fs_, std::move(inner), path());
+      }
+      return s;
+    });
+  }
+
+  FaultyFileSystem& fs_;
+  std::unique_ptr<dos::Folder> base_;
+};
+
+FaultyFileSystem::FaultyFileSystem(dos::FileSystem& base) : base_(base) {}
+FaultyFileSystem::~FaultyFileSystem() = default;
+
+void FaultyFileSystem::Add(FaultRule rule) {
+  AllocationFaults::Pause pause;
+  std::lock_guard<std::mutex> hold(mutex_);
+  rules_.push_back(std::move(rule));
+}
+
+void FaultyFileSystem::Clear() {
+  AllocationFaults::Pause pause;
+  std::lock_guard<std::mutex> hold(mutex_);
+  rules_.clear();
+  perFolder_.clear();
+  for (auto& c : counts_) c = 0;
+  for (auto& c : failed_) c = 0;
+}
+
+uint64_t FaultyFileSystem::Count(Op op) const { return counts_[static_cast<int>(op)]; }
+uint64_t FaultyFileSystem::Failed(Op op) const { return failed_[static_cast<int>(op)]; }
+
+uint64_t FaultyFileSystem::CountIn(const std::string& folder, Op op) const {
+  AllocationFaults::Pause pause;
+  std::lock_guard<std::mutex> hold(mutex_);
+  auto it = perFolder_.find({folder, static_cast<int>(op)});
+  return it == perFolder_.end() ? 0 : it->second;
+}
+
+dos::Status FaultyFileSystem::Check(Op op, const std::string& folder, const std::string& path,
+                                    std::vector<std::function<void()>>* after) {
+  AllocationFaults::Pause pause;
+  const int kind = static_cast<int>(op);
+  std::vector<std::function<void()>> calls;
+  dos::Status result;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    const uint64_t n = ++counts_[kind];
+    const uint64_t inFolder = ++perFolder_[{folder, kind}];
+    for (const FaultRule& rule : rules_) {
+      if (rule.op != op) continue;
+      const uint64_t at = rule.folder.empty() ? n : (rule.folder == folder ? inFolder : 0);
+      if (at == 0) continue;
+      switch (rule.action) {
+        case FaultRule::Action::Kill:
+          if (at == rule.n) KillNow();
+          break;
+        case FaultRule::Action::Call:
+          if (at == rule.n) {
+            if (rule.afterCall && after)
+              after->push_back(rule.call);
+            else if (!rule.afterCall)
+              calls.push_back(rule.call);
+          }
+          break;
+        case FaultRule::Action::Fail:
+        case FaultRule::Action::FailFromHereOn:
+          if (result.ok() && (at == rule.n || (rule.action == FaultRule::Action::FailFromHereOn && at > rule.n))) {
+            ++failed_[kind];
+            result = dos::Status(rule.failure, 0, path, std::string("injected failure of ") + OpName(op));
+          }
+          break;
+      }
+    }
+  }
+  for (const auto& call : calls) call();  // outside the lock: it may use the file system
+  return result;
+}
+
+dos::Status FaultyFileSystem::OpenRead(const std::string& path, dos::Share share, std::unique_ptr<dos::File>& file) {
+  file.reset();
+  return Around(Op::Open, "", path, [&] {
+    std::unique_ptr<dos::File> inner;
+    dos::Status s = base_.OpenRead(path, share, inner);
+    if (s.ok()) {
+      AllocationFaults::Pause pause;
+      file = std::make_unique<FaultyFile>(*this, std::move(inner), "");
+    }
+    return s;
+  });
+}
+
+dos::Status FaultyFileSystem::OpenFolder(const std::string& path, std::unique_ptr<dos::Folder>& folder) {
+  folder.reset();
+  return Around(Op::OpenFolder, "", path, [&] {
+    std::unique_ptr<dos::Folder> inner;
+    dos::Status s = base_.OpenFolder(path, inner);
+    if (s.ok()) {
+      AllocationFaults::Pause pause;
+      folder = std::make_unique<FaultyFolder>(*this, std::move(inner));
+    }
+    return s;
+  });
+}
+
+bool FaultyFileSystem::AddRules(const std::string& setting) {
+  size_t at = 0;
+  while (at < setting.size()) {
+    size_t end = setting.find(',', at);
+    if (end == std::string::npos) end = setting.size();
+    const std::string part = setting.substr(at, end - at);
+    at = end + 1;
+    const size_t colon = part.find(':');
+    if (colon == std::string::npos) return false;
+    FaultRule rule;
+    if (!OpByName(part.substr(0, colon), rule.op)) return false;
+    size_t pos = colon + 1;
+    size_t digits = pos;
+    while (digits < part.size() && part[digits] >= '0' && part[digits] <= '9') ++digits;
+    if (digits == pos) return false;
+    rule.n = std::strtoull(part.substr(pos, digits - pos).c_str(), nullptr, 10);
+    if (rule.n == 0) return false;
+    pos = digits;
+    if (pos < part.size() && part[pos] == '+') {
+      rule.action = FaultRule::Action::FailFromHereOn;
+      ++pos;
+    } else if (pos < part.size() && part[pos] == '!') {
+      rule.action = FaultRule::Action::Kill;
+      ++pos;
+    }
+    if (pos < part.size() && part[pos] == '=') {
+      const std::string kind = part.substr(pos + 1);
+      bool known = false;
+      for (const FailureName& f : kFailures)
+        if (kind == f.name) {
+          rule.failure = f.failure;
+          known = true;
+        }
+      if (!known) return false;
+      pos = part.size();
+    }
+    if (pos != part.size()) return false;
+    Add(std::move(rule));
+  }
+  return true;
+}
+
+std::string FaultyFileSystem::Counts() const {
+  std::string out;
+  for (int k = 0; k < kOpCount; ++k)
+    out += std::string(kNames[k]) + " " + std::to_string(counts_[k]) + " " + std::to_string(failed_[k]) + "\n";
+  return out;
+}
+
+}  // namespace testing_support

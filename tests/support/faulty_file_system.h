@@ -1,0 +1,107 @@
+// A file system that forwards every call to another and, where a rule says
+// so, makes the Nth call of a kind fail (once, or from then on), runs
+// something first (another program changing a file between two of our
+// calls), or kills the process there. It counts every call, in all and per
+// area folder, safely from several threads.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "file_system.h"
+
+namespace testing_support {
+
+enum class Op {
+  OpenFolder,  // FileSystem::OpenFolder
+  Lock,
+  Find,
+  Stat,
+  List,
+  Open,  // FileSystem::OpenRead and Folder::OpenRead
+  Create,
+  CreateUnnamed,
+  GiveName,
+  Read,  // Read and ReadAt
+  Write,
+  Sync,  // a file's
+  Close,
+  Info,
+  Mode,  // TakeOwnerAndMode
+  Rename,
+  Replace,
+  Link,
+  Delete,
+  SyncFolder,
+};
+inline constexpr int kOpCount = static_cast<int>(Op::SyncFolder) + 1;
+const char* OpName(Op op);
+bool OpByName(const std::string& name, Op& op);
+
+struct FaultRule {
+  enum class Action { Fail, FailFromHereOn, Kill, Call };
+  Op op = Op::Open;
+  uint64_t n = 1;  // the Nth call of the kind (from 1)
+  Action action = Action::Fail;
+  dos::Failure failure = dos::Failure::Other;
+  std::function<void()> call;  // Call: runs before the Nth call, which then goes on
+  bool afterCall = false;      // Call: runs right after the Nth call instead
+  std::string folder;          // only calls in this host folder count (empty: every call)
+};
+
+class FaultyFileSystem final : public dos::FileSystem {
+ public:
+  explicit FaultyFileSystem(dos::FileSystem& base);
+  ~FaultyFileSystem() override;
+
+  void Add(FaultRule rule);
+  void Clear();  // rules and counts
+  uint64_t Count(Op op) const;   // calls made
+  uint64_t Failed(Op op) const;  // calls made to fail
+  uint64_t CountIn(const std::string& folder, Op op) const;
+
+  dos::Status OpenRead(const std::string& path, dos::Share share, std::unique_ptr<dos::File>& file) override;
+  dos::Status OpenFolder(const std::string& path, std::unique_ptr<dos::Folder>& folder) override;
+  std::string HostPath(const std::string& path) override { return base_.HostPath(path); }
+
+  // Reads rules from a setting such as "Rename:2,Write:3+,Replace:1!" (fail
+  // the second rename, every write from the third, kill at the first
+  // replace); "Link:1=Unsupported" fails with that kind. False when it
+  // cannot be read.
+  bool AddRules(const std::string& setting);
+  // One line per kind: name, calls made, calls made to fail.
+  std::string Counts() const;
+
+  class FaultyFile;
+  class FaultyFolder;
+  // The failure the rules give the call (ok: go on); what is to run after it
+  // goes into `after`.
+  dos::Status Check(Op op, const std::string& folder, const std::string& path,
+                    std::vector<std::function<void()>>* after = nullptr);
+  // Runs the call `f` as the rules say.
+  template <typename F>
+  dos::Status Around(Op op, const std::string& folder, const std::string& path, F&& f) {
+    std::vector<std::function<void()>> after;
+    dos::Status s = Check(op, folder, path, &after);
+    if (s.ok()) s = f();
+    for (const auto& call : after) call();
+    return s;
+  }
+
+ private:
+  dos::FileSystem& base_;
+  mutable std::mutex mutex_;
+  std::vector<FaultRule> rules_;
+  std::array<std::atomic<uint64_t>, kOpCount> counts_{};
+  std::array<std::atomic<uint64_t>, kOpCount> failed_{};
+  std::map<std::pair<std::string, int>, uint64_t> perFolder_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,652 @@
+#include "memory_file_system.h"
+
+#include <algorithm>
+
+#include "allocation_faults.h"
+#include "dos_name.h"
+
+namespace testing_support {
+
+using dos::Failure;
+using dos::NodeType;
+using dos::Status;
+
+struct MemoryFileSystem::Node {
+  NodeType type = NodeType::File;
+  std::string data;                                        // a file's bytes
+  std::map<std::string, std::shared_ptr<Node>> children;  // a folder's names, as spelt
+  std::string target;                                      // a link's
+  uint64_t inode = 0;
+  int64_t mtimeNs = 0;
+  uint32_t mode = 0644, uid = 1000, gid = 1000;
+  int exclusiveOpens = 0, sharedOpens = 0;
+  bool locked = false;
+};
+
+namespace {
+
+using Node = MemoryFileSystem::Node;
+
+Status Err(Failure failure, const std::string& path, const std::string& reason) {
+  return Status(failure, 0, path, reason);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder == "/") return "/" + name;
+  return folder + "/" + name;
+}
+
+bool IsPlain(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name)
+    if (c == '/' || c == '\\' || c == '\0') return false;
+  return true;
+}
+
+struct Found {
+  Failure failure = Failure::None;
+  std::string onDisk;  // as spelt on disk, or as given when missing
+  std::shared_ptr<Node> node;
+  std::string reason;
+};
+
+// The DOS rules: the exact spelling first, else the one equal name.
+Found FindIn(const Node& folder, std::string_view name) {
+  Found f;
+  f.onDisk = std::string(name);
+  if (!IsPlain(name)) {
+    f.failure = Failure::NotFound;
+    f.reason = "not a name of one file";
+    return f;
+  }
+  auto exact = folder.children.find(f.onDisk);
+  if (exact != folder.children.end()) {
+    f.node = exact->second;
+    return f;
+  }
+  std::vector<std::string> matches;
+  for (const auto& [n, node] : folder.children)
+    if (dos::EqualIgnoringCaseAZ(n, name)) matches.push_back(n);
+  if (matches.size() == 1) {
+    f.onDisk = matches[0];
+    f.node = folder.children.at(matches[0]);
+    return f;
+  }
+  if (matches.empty()) {
+    f.failure = Failure::NotFound;
+    f.reason = "No such file or directory";
+    return f;
+  }
+  f.failure = Failure::Ambiguous;
+  f.reason = dos::reason::kAmbiguous;
+  for (size_t i = 0; i < matches.size(); ++i) f.reason += (i ? ", " : ": ") + matches[i];
+  return f;
+}
+
+}  // namespace
+
+// Every call of the memory file system: one at a time, and no allocation of
+// its own counted against the program under test.
+struct MemoryFileSystem::Guard {
+  explicit Guard(MemoryFileSystem& fs) : hold(fs.mutex_) {}
+  std::lock_guard<std::recursive_mutex> hold;
+  AllocationFaults::Pause pause;
+};
+
+class MemoryFileSystem::MemFile final : public dos::File {
+ public:
+  MemFile(MemoryFileSystem& fs, std::shared_ptr<Node> node, std::string path, bool writing, dos::Share share)
+      : fs_(fs), node_(std::move(node)), path_(std::move(path)), writing_(writing), share_(share) {
+    (share_ == dos::Share::DenyReadWrite ? node_->exclusiveOpens : node_->sharedOpens)++;
+  }
+  ~MemFile() override { Close(); }
+
+  Status Read(uint8_t* data, size_t n, size_t& got) override {
+    Guard g(fs_);
+    got = 0;
+    if (!open_ || writing_) return Err(Failure::Other, path_, "Bad file descriptor");
+    got = Copy(position_, data, n);
+    position_ += got;
+    return Status();
+  }
+  Status ReadAt(uint64_t offset, uint8_t* data, size_t n, size_t& got) override {
+    Guard g(fs_);
+    got = 0;
+    if (!open_ || writing_) return Err(Failure::Other, path_, "Bad file descriptor");
+    got = Copy(offset, data, n);
+    return Status();
+  }
+  Status Write(const uint8_t* data, size_t n) override {
+    Guard g(fs_);
+    if (!open_ || !writing_) return Err(Failure::Other, path_, "Bad file descriptor");
+    std::string& d = node_->data;
+    if (d.size() < position_) d.resize(position_, '\0');
+    d.replace(static_cast<size_t>(position_), std::min<size_t>(n, d.size() - position_),
+              reinterpret_cast<const char*>(data), n);
+    position_ += n;
+    fs_.Touch(*node_);
+    return Status();
+  }
+  Status Sync() override {
+    Guard g(fs_);
+    return open_ ? Status() : Err(Failure::Other, path_, "Bad file descriptor");
+  }
+  Status Close() override {
+    Guard g(fs_);
+    if (!open_) return Status();
+    open_ = false;
+    (share_ == dos::Share::DenyReadWrite ? node_->exclusiveOpens : node_->sharedOpens)--;
+    return Status();
+  }
+  Status Info(dos::FileInfo& info) override {
+    Guard g(fs_);
+    if (!open_) return Err(Failure::Other, path_, "Bad file descriptor");
+    info = InfoOf(*node_);
+    return Status();
+  }
+  Status TakeOwnerAndMode(const dos::FileInfo& from) override {
+    Guard g(fs_);
+    if (!open_) return Err(Failure::Other, path_, "Bad file descriptor");
+    node_->mode = from.mode & 0777;
+    node_->uid = from.uid;
+    node_->gid = from.gid;
+    return Status();
+  }
+  const std::string& path() const override { return path_; }
+
+  static dos::FileInfo InfoOf(const Node& n) {
+    dos::FileInfo info;
+    info.type = n.type;
+    info.device = 7;
+    info.inode = n.inode;
+    info.size = n.data.size();
+    info.mtimeNs = n.mtimeNs;
+    info.mode = n.mode;
+    info.uid = n.uid;
+    info.gid = n.gid;
+    return info;
+  }
+
+  const std::shared_ptr<Node>& node() const { return node_; }
+  void Named(std::string path) { path_ = std::move(path); }
+
+ private:
+  size_t Copy(uint64_t at, uint8_t* data, size_t n) const {
+    const std::string& d = node_->data;
+    if (at >= d.size()) return 0;
+    const size_t k = std::min<size_t>(n, d.size() - at);
+    std::copy_n(d.data() + at, k, data);
+    return k;
+  }
+
+  MemoryFileSystem& fs_;
+  std::shared_ptr<Node> node_;
+  std::string path_;
+  bool writing_;
+  dos::Share share_;
+  uint64_t position_ = 0;
+  bool open_ = true;
+};
+
+class MemoryFileSystem::MemFolder final : public dos::Folder {
+ public:
+  MemFolder(MemoryFileSystem& fs, std::shared_ptr<Node> node, std::string path)
+      : fs_(fs), node_(std::move(node)), path_(std::move(path)) {}
+  ~MemFolder() override {
+    Guard g(fs_);
+    if (holdsLock_) node_->locked = false;
+  }
+
+  const std::string& path() const override { return path_; }
+
+  Status Info(dos::FileInfo& info) override {
+    Guard g(fs_);
+    info = MemFile::InfoOf(*node_);
+    return Status();
+  }
+
+  Status Lock() override {
+    Guard g(fs_);
+    if (!fs_.options_.locks) return Err(Failure::Unsupported, path_, dos::reason::kNoLocks);
+    if (holdsLock_) return Status();
+    if (node_->locked) return Err(Failure::Busy, path_, dos::reason::kLocked);
+    node_->locked = holdsLock_ = true;
+    return Status();
+  }
+
+  Status Find(std::string_view name, std::string& onDisk) override {
+    Guard g(fs_);
+    const Found f = FindIn(*node_, name);
+    onDisk = f.onDisk;
+    return f.node ? Status() : Err(f.failure, Shown(f.onDisk), f.reason);
+  }
+
+  Status Stat(std::string_view name, bool follow, dos::FileInfo& info) override {
+    Guard g(fs_);
+    const Found f = FindIn(*node_, name);
+    if (!f.node) return Err(f.failure, Shown(f.onDisk), f.reason);
+    std::shared_ptr<Node> n = f.node;
+    if (follow && n->type == NodeType::Link) {
+      n = fs_.Walk(Target(*n), false, true);
+      if (!n) return Err(Failure::NotFound, Shown(f.onDisk), "No such file or directory");
+    }
+    info = MemFile::InfoOf(*n);
+    return Status();
+  }
+
+  Status List(std::vector<dos::DirEntry>& entries) override {
+    Guard g(fs_);
+    entries.clear();
+    for (const auto& [name, n] : node_->children) {
+      dos::DirEntry e;
+      e.name = name;
+      e.type = n->type;
+      if (n->type == NodeType::Link) {
+        const std::shared_ptr<Node> t = fs_.Walk(Target(*n), false, true);
+        e.target = t ? t->type : NodeType::Missing;
+      }
+      entries.push_back(std::move(e));
+    }
+    return Status();
+  }
+
+  Status OpenRead(std::string_view name, dos::Share share, std::unique_ptr<dos::File>& file) override {
+    Guard g(fs_);
+    file.reset();
+    const Found f = FindIn(*node_, name);
+    if (!f.node) return Err(f.failure, Shown(f.onDisk), f.reason);
+    if (f.node->type == NodeType::Link) return Err(Failure::IsLink, Shown(f.onDisk), dos::reason::kIsLink);
+    return OpenNode(fs_, f.node, Shown(f.onDisk), share, file);
+  }
+
+  Status CreateNew(std::string_view name, dos::Share share, std::unique_ptr<dos::File>& file) override {
+    Guard g(fs_);
+    file.reset();
+    const Found f = FindIn(*node_, name);
+    if (f.node) return Err(Failure::Exists, Shown(f.onDisk), "File exists");
+    if (f.failure != Failure::NotFound) return Err(f.failure, Shown(f.onDisk), f.reason);
+    auto n = fs_.NewNode(NodeType::File);
+    node_->children[f.onDisk] = n;
+    fs_.Touch(*node_);
+    file = std::make_unique<MemFile>(fs_, n, Shown(f.onDisk), true, share);
+    return Status();
+  }
+
+  Status CreateUnnamed(std::unique_ptr<dos::File>& file) override {
+    Guard g(fs_);
+    file.reset();
+    if (!fs_.options_.unnamedFiles) return Err(Failure::Unsupported, path_, "Operation not supported");
+    file = std::make_unique<MemFile>(fs_, fs_.NewNode(NodeType::File), path_ + " (unnamed file)", true,
+                                     dos::Share::DenyReadWrite);
+    return Status();
+  }
+
+  Status GiveName(dos::File& unnamed, std::string_view name) override {
+    Guard g(fs_);
+    const Found f = FindIn(*node_, name);
+    if (f.node) return Err(Failure::Exists, Shown(f.onDisk), "File exists");
+    if (f.failure != Failure::NotFound) return Err(f.failure, Shown(f.onDisk), f.reason);
+    auto& file = dynamic_cast<MemFile&>(unnamed);
+    node_->children[f.onDisk] = file.node();
+    file.Named(Shown(f.onDisk));
+    fs_.Touch(*node_);
+    return Status();
+  }
+
+  Status Rename(std::string_view from, std::string_view to) override {
+    Guard g(fs_);
+    const Found source = FindIn(*node_, from);
+    if (!source.node) return Err(source.failure, Shown(source.onDisk), source.reason);
+    const Found target = FindIn(*node_, to);
+    if (target.node) return Err(Failure::Exists, Shown(target.onDisk), "File exists");
+    if (target.failure != Failure::NotFound) return Err(target.failure, Shown(target.onDisk), target.reason);
+    node_->children.erase(source.onDisk);
+    node_->children[target.onDisk] = source.node;
+    fs_.Touch(*node_);
+    return Status();
+  }
+
+  Status Replace(std::string_view from, std::string_view to) override {
+    Guard g(fs_);
+    const Found source = FindIn(*node_, from);
+    if (!source.node) return Err(source.failure, Shown(source.onDisk), source.reason);
+    const Found target = FindIn(*node_, to);
+    if (!target.node && target.failure != Failure::NotFound)
+      return Err(target.failure, Shown(target.onDisk), target.reason);
+    if (target.node && target.node->type == NodeType::Folder)
+      return Err(Failure::NotAFile, Shown(target.onDisk), "Is a directory");
+    node_->children.erase(source.onDisk);
+    node_->children[target.onDisk] = source.node;
+    fs_.Touch(*node_);
+    return Status();
+  }
+
+  Status Link(std::string_view existing, std::string_view name) override {
+    Guard g(fs_);
+    const Found source = FindIn(*node_, existing);
+    if (!source.node) return Err(source.failure, Shown(source.onDisk), source.reason);
+    const Found target = FindIn(*node_, name);
+    if (target.node) return Err(Failure::Exists, Shown(target.onDisk), "File exists");
+    if (target.failure != Failure::NotFound) return Err(target.failure, Shown(target.onDisk), target.reason);
+    if (!fs_.options_.hardLinks) return Err(Failure::Unsupported, Shown(target.onDisk), dos::reason::kNoLinks);
+    if (source.node->type != NodeType::File) return Err(Failure::Denied, Shown(source.onDisk), "Operation not permitted");
+    node_->children[target.onDisk] = source.node;
+    fs_.Touch(*node_);
+    return Status();
+  }
+
+  Status Delete(std::string_view name) override {
+    Guard g(fs_);
+    const Found f = FindIn(*node_, name);
+    if (!f.node) return Err(f.failure, Shown(f.onDisk), f.reason);
+    if (f.node->type == NodeType::Folder) return Err(Failure::NotAFile, Shown(f.onDisk), "Is a directory");
+    node_->children.erase(f.onDisk);
+    fs_.Touch(*node_);
+    return Status();
+  }
+
+  Status Sync() override { return Status(); }
+
+  static Status OpenNode(MemoryFileSystem& fs, const std::shared_ptr<Node>& n, const std::string& shown,
+                         dos::Share share, std::unique_ptr<dos::File>& file) {
+    if (n->type != NodeType::File)
+      return Err(Failure::NotAFile, shown, n->type == NodeType::Folder ? "a folder, not a file" : dos::reason::kNotAFile);
+    const bool conflict = share == dos::Share::DenyReadWrite ? (n->exclusiveOpens > 0 || n->sharedOpens > 0)
+                                                              : n->exclusiveOpens > 0;
+    if (conflict) return Err(Failure::Busy, shown, dos::reason::kHeldOpen);
+    file = std::make_unique<MemFile>(fs, n, shown, false, share);
+    return Status();
+  }
+
+ private:
+  std::string Shown(const std::string& name) const { return Join(path_, name); }
+  // A link's target as a path from the root.
+  std::string Target(const Node& link) const {
+    if (!link.target.empty() && (link.target[0] == '/' || link.target[0] == '\\')) return link.target;
+    return Join(path_, link.target);
+  }
+
+  MemoryFileSystem& fs_;
+  std::shared_ptr<Node> node_;
+  std::string path_;
+  bool holdsLock_ = false;
+};
+
+MemoryFileSystem::MemoryFileSystem() : MemoryFileSystem(Options{}) {}
+
+MemoryFileSystem::MemoryFileSystem(Options options) : options_(options), root_(std::make_shared<Node>()) {
+  root_->type = NodeType::Folder;
+  root_->inode = nextInode_++;
+}
+
+MemoryFileSystem::~MemoryFileSystem() = default;
+
+int64_t MemoryFileSystem::Stamp() {
+  clockNs_ += 1000;
+  return options_.coarseTimes ? clockNs_ / 1000000000 * 1000000000 : clockNs_;
+}
+
+void MemoryFileSystem::Touch(Node& node) { node.mtimeNs = Stamp(); }
+
+std::shared_ptr<Node> MemoryFileSystem::NewNode(NodeType type) {
+  auto n = std::make_shared<Node>();
+  n->type = type;
+  n->inode = nextInode_++;
+  n->mtimeNs = Stamp();
+  return n;
+}
+
+// Follows the names of `path` from the root; links on the way are followed,
+// the last one too when `follow`. Null when a name is not there.
+std::shared_ptr<Node> MemoryFileSystem::Walk(const std::string& path, bool makeFolders, bool follow) const {
+  std::shared_ptr<Node> at = root_;
+  std::vector<std::string> trail;  // the folders walked, for ".." and relative links
+  std::vector<std::shared_ptr<Node>> stack{root_};
+  const std::vector<std::string_view> names = dos::SplitNames(path);
+  int hops = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string_view name = names[i];
+    if (name == ".") continue;
+    if (name == "..") {
+      if (stack.size() > 1) {
+        stack.pop_back();
+        trail.pop_back();
+      }
+      at = stack.back();
+      continue;
+    }
+    if (at->type != NodeType::Folder) return nullptr;
+    Found f = FindIn(*at, name);
+    if (!f.node) {
+      if (!makeFolders || f.failure != Failure::NotFound) return nullptr;
+      auto made = const_cast<MemoryFileSystem*>(this)->NewNode(NodeType::Folder);
+      at->children[f.onDisk] = made;
+      f.node = made;
+    }
+    std::shared_ptr<Node> next = f.node;
+    const bool last = i + 1 == names.size();
+    while (next->type == NodeType::Link && (!last || follow)) {
+      if (++hops > 16) return nullptr;
+      std::string base = "/";
+      for (const std::string& t : trail) base += t + "/";
+      next = Walk(next->target[0] == '/' ? next->target : base + next->target, false, true);
+      if (!next) return nullptr;
+    }
+    trail.push_back(f.onDisk);
+    stack.push_back(next);
+    at = next;
+  }
+  return at;
+}
+
+dos::Status MemoryFileSystem::OpenRead(const std::string& path, dos::Share share, std::unique_ptr<dos::File>& file) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  file.reset();
+  const std::string shown = HostPath(path);
+  if (path.size() >= 2 && path[1] == ':') return Err(Failure::NotFound, path, "a drive letter has no meaning here");
+  const std::vector<std::string_view> names = dos::SplitNames(path);
+  if (names.empty()) return Err(Failure::NotAFile, shown, "a folder, not a file");
+  std::string folder;
+  for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + std::string(names[i]);
+  const std::shared_ptr<Node> parent = Walk(folder, false, true);
+  if (!parent || parent->type != NodeType::Folder) return Err(Failure::NotFound, shown, dos::reason::kNoFolder);
+  const Found f = FindIn(*parent, names.back());
+  if (!f.node) return Err(f.failure, shown, f.reason);
+  const std::shared_ptr<Node> n = Walk(folder + "/" + f.onDisk, false, true);  // a configuration file may be a link
+  if (!n) return Err(Failure::NotFound, shown, "No such file or directory");
+  return MemFolder::OpenNode(*this, n, shown, share, file);
+}
+
+dos::Status MemoryFileSystem::OpenFolder(const std::string& path, std::unique_ptr<dos::Folder>& folder) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  folder.reset();
+  const std::string shown = HostPath(path);
+  if (path.size() >= 2 && path[1] == ':') return Err(Failure::NotFound, path, "a drive letter has no meaning here");
+  const std::shared_ptr<Node> n = Walk(path, false, true);
+  if (!n || n->type != NodeType::Folder) return Err(Failure::NotFound, shown, dos::reason::kNoFolder);
+  folder = std::make_unique<MemFolder>(*this, n, shown);
+  return Status();
+}
+
+std::string MemoryFileSystem::HostPath(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  if (path.size() >= 2 && path[1] == ':') return path;
+  std::string out;
+  std::shared_ptr<Node> at = root_;
+  for (std::string_view name : dos::SplitNames(path)) {
+    std::string spelt(name);
+    if (at && at->type == NodeType::Folder && name != "." && name != "..") {
+      const Found f = FindIn(*at, name);
+      if (f.node) spelt = f.onDisk;
+      at = f.node;
+      if (at && at->type == NodeType::Link) at = Walk(out + "/" + spelt, false, true);
+    } else {
+      at = nullptr;
+    }
+    if (spelt == ".") continue;
+    out += "/" + spelt;
+  }
+  return out.empty() ? "/" : out;
+}
+
+void MemoryFileSystem::Put(const std::string& path, const std::string& bytes) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  const std::vector<std::string_view> names = dos::SplitNames(path);
+  std::string folder;
+  for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + std::string(names[i]);
+  const std::shared_ptr<Node> parent = Walk(folder, true, true);
+  auto& slot = parent->children[std::string(names.back())];
+  if (!slot || slot->type != NodeType::File) slot = NewNode(NodeType::File);
+  slot->data = bytes;
+  Touch(*slot);
+}
+
+std::optional<std::string> MemoryFileSystem::Get(const std::string& path) const {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  const std::shared_ptr<Node> n = Walk(path, false, false);
+  if (!n || n->type != NodeType::File) return std::nullopt;
+  return n->data;
+}
+
+void MemoryFileSystem::MakeFolder(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  Walk(path, true, true);
+}
+
+void MemoryFileSystem::MakeLink(const std::string& path, const std::string& target) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  const std::vector<std::string_view> names = dos::SplitNames(path);
+  std::string folder;
+  for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + std::string(names[i]);
+  auto link = NewNode(NodeType::Link);
+  link->target = target;
+  Walk(folder, true, true)->children[std::string(names.back())] = link;
+}
+
+void MemoryFileSystem::MakeOther(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  const std::vector<std::string_view> names = dos::SplitNames(path);
+  std::string folder;
+  for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + std::string(names[i]);
+  Walk(folder, true, true)->children[std::string(names.back())] = NewNode(NodeType::Other);
+}
+
+void MemoryFileSystem::Remove(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  const std::vector<std::string_view> names = dos::SplitNames(path);
+  std::string folder;
+  for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + std::string(names[i]);
+  if (auto parent = Walk(folder, false, true)) parent->children.erase(std::string(names.back()));
+}
+
+std::map<std::string, std::string> MemoryFileSystem::Files() const {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  std::map<std::string, std::string> files;
+  std::vector<std::pair<std::string, std::shared_ptr<Node>>> todo{{"", root_}};
+  while (!todo.empty()) {
+    auto [prefix, folder] = todo.back();
+    todo.pop_back();
+    for (const auto& [name, n] : folder->children) {
+      const std::string path = prefix.empty() ? name : prefix + "/" + name;
+      if (n->type == NodeType::File) files[path] = n->data;
+      if (n->type == NodeType::Folder) todo.emplace_back(path, n);
+    }
+  }
+  return files;
+}
+
+bool MemoryFileSystem::SameFile(const std::string& a, const std::string& b) const {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  const auto x = Walk(a, false, false), y = Walk(b, false, false);
+  return x && x == y;
+}
+
+uint32_t MemoryFileSystem::ModeOf(const std::string& path) const {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  const auto n = Walk(path, false, false);
+  return n ? n->mode : 0;
+}
+
+void MemoryFileSystem::SetMode(const std::string& path, uint32_t mode) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  if (auto n = Walk(path, false, false)) n->mode = mode;
+}
+
+bool MemoryFileSystem::HoldLock(const std::string& folder) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  auto n = Walk(folder, false, true);
+  if (!n || n->locked) return false;
+  n->locked = true;
+  return true;
+}
+
+void MemoryFileSystem::ReleaseLock(const std::string& folder) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  if (auto n = Walk(folder, false, true)) n->locked = false;
+}
+
+void MemoryFileSystem::Append(const std::string& path, const std::string& bytes) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  auto n = Walk(path, false, true);
+  if (!n) {
+    Put(path, bytes);
+    return;
+  }
+  n->data += bytes;
+  Touch(*n);
+}
+
+void MemoryFileSystem::Overwrite(const std::string& path, const std::string& bytes) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  if (auto n = Walk(path, false, true)) {
+    n->data = bytes;
+    Touch(*n);
+  }
+}
+
+int MemoryFileSystem::HoldFile(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  held_.push_back(Walk(path, false, true));
+  return static_cast<int>(held_.size()) - 1;
+}
+
+void MemoryFileSystem::AppendHeld(int handle, const std::string& bytes) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  Node& n = *held_.at(static_cast<size_t>(handle));
+  n.data += bytes;
+  Touch(n);
+}
+
+void MemoryFileSystem::OverwriteHeld(int handle, const std::string& bytes) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  Node& n = *held_.at(static_cast<size_t>(handle));
+  n.data = bytes;
+  Touch(n);
+}
+
+void MemoryFileSystem::Advance(int64_t ns) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  clockNs_ += ns;
+}
+
+}  // namespace testing_support

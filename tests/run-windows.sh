@@ -29,14 +29,15 @@ fi
 
 # --- the Windows programs ----------------------------------------------------
 cmake -S "$here" -B "$win_build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-  -DTIDYLIST_TESTS=OFF -DTIDYLIST_WERROR=ON
+  -DTIDYLIST_TESTS=OFF -DTIDYLIST_TEST_HELPERS=ON -DTIDYLIST_WERROR=ON
 cmake --build "$win_build" -j "$jobs"
 
 # The test harness splits each command at blanks.
 case "$win_build" in
   *[[:space:]]*) echo "run-windows.sh: the build folder must not hold blanks: $win_build" >&2; exit 1 ;;
 esac
-e2e_args=(-DE2E_TIDYLIST="wine $win_build/tidylist.exe" -DE2E_CLEARSAV="wine $win_build/clearsav.exe")
+e2e_args=(-DE2E_TIDYLIST="wine $win_build/tidylist.exe" -DE2E_CLEARSAV="wine $win_build/clearsav.exe"
+  -DE2E_HOLD_AREA="wine $win_build/hold_area.exe")
 if [ -e "$win_build/listchk.exe" ]; then
   e2e_args+=(-DE2E_LISTCHK="wine $win_build/listchk.exe")
 fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows programs with MinGW-w64 and runs the end-to-end
-# tests against them under wine. The tests themselves are built natively; the
-# cases that only mean something on POSIX carry "Posix" in their names and
-# are left out here.
+# Cross-builds the Windows programs with MinGW-w64 and runs, under wine, the
+# tests of the Windows file system and the end-to-end tests against the
+# programs. The end-to-end tests themselves are built natively; the cases that
+# only mean something on POSIX carry "Posix" in their names and are left out here.
 #
 #   bash tests/run-windows.sh            (WIN_BUILD_DIR, E2E_BUILD_DIR choose the build folders)
 set -euo pipefail
@@ -65,9 +65,14 @@ wineboot -i </dev/null >/dev/null 2>&1 || true
 # Returns once the prefix runs programs.
 wine "$win_build/tidylist.exe" </dev/null >/dev/null 2>&1 || true
 
+status=0
+echo "run-windows.sh: the tests of the Windows file system"
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/tidylist-win32-XXXXXX")"
+(cd "$scratch" && wine "$win_build/win32_file_system_test.exe" </dev/null) || status=$?
+rm -rf "$scratch"
+
 start=$SECONDS
 cd "$e2e_build/tests/e2e"  # the end-to-end tests only
-status=0
 ctest --output-on-failure -j "$jobs" -E Posix || status=$?
 echo "run-windows.sh: the end-to-end tests under wine took $((SECONDS - start)) s"
 exit "$status"

@@ -161,15 +161,6 @@ bool FullPath(const std::wstring& given, std::wstring& full) {
   return false;
 }
 
-std::wstring ForSystem(const std::wstring& full) {
-  if (full.size() < kLongPath) return full;
-  if (full.size() >= 4 && IsSeparator(full[0]) && IsSeparator(full[1]) && (full[2] == L'?' || full[2] == L'.'))
-    return full;
-  if (full.size() >= 3 && full[1] == L':' && IsSeparator(full[2])) return L"\\\\?\\" + full;
-  if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1])) return L"\\\\?\\UNC\\" + full.substr(2);
-  return full;
-}
-
 // The "\\?\" form of any full path: no name in it is changed, not even one
 // that ends in a blank or a dot.
 std::wstring Verbatim(const std::wstring& full) {
@@ -179,6 +170,9 @@ std::wstring Verbatim(const std::wstring& full) {
   if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1])) return L"\\\\?\\UNC\\" + full.substr(2);
   return full;
 }
+
+// A full path as the system takes it: long ones in the "\\?\" form.
+std::wstring ForSystem(const std::wstring& full) { return full.size() < kLongPath ? full : Verbatim(full); }
 
 // A path as the programs built it, as the system takes it.
 std::wstring SystemPathOf(const std::wstring& given) {

@@ -76,7 +76,7 @@ class Scratch {
             std::to_wstring(++count);
     CreateDirectoryW(root_.c_str(), nullptr);
   }
-  ~Scratch() { RemoveTree(root_); }
+  ~Scratch() { RemoveTree(L"\\\\?\\" + root_); }
 
   // The path as the programs give it: bytes.
   std::string Path(const std::string& relative = "") const {
@@ -281,6 +281,29 @@ void HostPathsAreSpeltAsOnDisk(Scratch& s) {
   EXPECT(folder && EndsAs(folder->path(), s.Path("MixedCase"), "\\MixedCase"));
 }
 
+// Past MAX_PATH the paths still work, as the programs build them. (Wine has
+// no such limit: there this shows that the long form of a path works.)
+void LongPaths(Scratch& s) {
+  std::string relative;
+  for (int level = 0; level < 5; ++level) {
+    relative += (relative.empty() ? "" : "\\") + std::string(60, static_cast<char>('A' + level));
+    CreateDirectoryW((L"\\\\?\\" + s.WidePath(Wide(relative))).c_str(), nullptr);
+  }
+  EXPECT(s.Path(relative).size() > MAX_PATH);
+  auto folder = s.Open(relative + "\\");
+  EXPECT(folder != nullptr);
+  if (!folder) return;
+  EXPECT(folder->Lock().ok());
+  std::unique_ptr<dos::File> file;
+  EXPECT(folder->CreateNew("00000001.TMP", Share::DenyReadWrite, file).ok());
+  file.reset();
+  EXPECT(folder->Rename("00000001.TMP", "SFFILES.BBS").ok());
+  std::vector<dos::DirEntry> entries;
+  EXPECT(folder->List(entries).ok() && entries.size() == 1 && entries[0].name == "SFFILES.BBS");
+  EXPECT(EndsAs(dos::FileSystem::Default().HostPath(s.Path(relative + "\\sffiles.bbs")),
+                s.Path(relative + "\\SFFILES.BBS"), relative + "\\SFFILES.BBS"));
+}
+
 void ClockAndCalendar(Scratch&) {
   dos::Clock& clock = dos::Clock::Default();
   FILETIME now;
@@ -309,6 +332,7 @@ int main() {
       {"NamesAndKinds", NamesAndKinds},
       {"NamesAreCodePage437", NamesAreCodePage437},
       {"HostPathsAreSpeltAsOnDisk", HostPathsAreSpeltAsOnDisk},
+      {"LongPaths", LongPaths},
       {"ClockAndCalendar", ClockAndCalendar},
   };
   int passed = 0, failed = 0;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows programs with MinGW-w64 and runs the end-to-end
-# tests against them under wine. The tests themselves are built natively; the
-# cases that only mean something on POSIX carry "Posix" in their names and
-# are left out here.
+# Cross-builds the Windows programs with MinGW-w64 and runs, under wine, the
+# tests of the Windows file system and the end-to-end tests against the
+# programs. The end-to-end tests themselves are built natively; the cases that
+# only mean something on POSIX carry "Posix" in their names and are left out here.
 #
 #   bash tests/run-windows.sh            (WIN_BUILD_DIR, E2E_BUILD_DIR choose the build folders)
 set -euo pipefail
@@ -29,14 +29,15 @@ fi
 
 # --- the Windows programs ----------------------------------------------------
 cmake -S "$here" -B "$win_build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-  -DTIDYLIST_TESTS=OFF -DTIDYLIST_WERROR=ON
+  -DTIDYLIST_TESTS=OFF -DTIDYLIST_TEST_HELPERS=ON -DTIDYLIST_WERROR=ON
 cmake --build "$win_build" -j "$jobs"
 
 # The test harness splits each command at blanks.
 case "$win_build" in
   *[[:space:]]*) echo "run-windows.sh: the build folder must not hold blanks: $win_build" >&2; exit 1 ;;
 esac
-e2e_args=(-DE2E_TIDYLIST="wine $win_build/tidylist.exe" -DE2E_CLEARSAV="wine $win_build/clearsav.exe")
+e2e_args=(-DE2E_TIDYLIST="wine $win_build/tidylist.exe" -DE2E_CLEARSAV="wine $win_build/clearsav.exe"
+  -DE2E_HOLD_AREA="wine $win_build/hold_area.exe")
 if [ -e "$win_build/listchk.exe" ]; then
   e2e_args+=(-DE2E_LISTCHK="wine $win_build/listchk.exe")
 fi
@@ -64,9 +65,14 @@ wineboot -i </dev/null >/dev/null 2>&1 || true
 # Returns once the prefix runs programs.
 wine "$win_build/tidylist.exe" </dev/null >/dev/null 2>&1 || true
 
+status=0
+echo "run-windows.sh: the tests of the Windows file system"
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/tidylist-win32-XXXXXX")"
+(cd "$scratch" && wine "$win_build/win32_file_system_test.exe" </dev/null) || status=$?
+rm -rf "$scratch"
+
 start=$SECONDS
 cd "$e2e_build/tests/e2e"  # the end-to-end tests only
-status=0
 ctest --output-on-failure -j "$jobs" -E Posix || status=$?
 echo "run-windows.sh: the end-to-end tests under wine took $((SECONDS - start)) s"
 exit "$status"

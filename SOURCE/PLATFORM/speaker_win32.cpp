@@ -1,5 +1,6 @@
-// The tone through Beep, which waits for its end; where the system has no
-// speaker it returns at once. Standard output never sees a byte of it.
+// The alarm on Windows: Beep, which waits for the tone's end, and only where
+// a console window shows that someone may sit (not under a scheduler or a
+// service). Standard output never sees a byte of it.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -8,13 +9,24 @@
 #include "speaker.h"
 
 namespace dos {
+namespace {
 
-void Tone(unsigned hertz, unsigned milliseconds) {
-  if (hertz == 0 || milliseconds == 0) return;
-  // Beep takes 37 to 32767 Hz.
-  if (hertz < 37) hertz = 37;
-  if (hertz > 32767) hertz = 32767;
-  Beep(hertz, milliseconds);
+class Win32Speaker final : public Speaker {
+ public:
+  void Tone(unsigned hertz, unsigned milliseconds) override {
+    if (hertz == 0 || milliseconds == 0 || GetConsoleWindow() == nullptr) return;
+    // Beep takes 37 to 32767 Hz.
+    if (hertz < 37) hertz = 37;
+    if (hertz > 32767) hertz = 32767;
+    Beep(hertz, milliseconds);
+  }
+};
+
+}  // namespace
+
+Speaker& Speaker::Default() {
+  static Win32Speaker host;
+  return host;
 }
 
 }  // namespace dos

@@ -340,5 +340,22 @@ TEST_F(ClearsavRun, PosixReadErrorInTheHeaderIsAFailure) {
             ClearsavBanner() + "* NOTE: Error Reading Config File " + unreadable + "!!  Program Halting!\n");
 }
 
+// An area that another program is at work in keeps its backup; CLEARSAV says
+// so and goes on with the next area, and the run ends with status 1.
+TEST_F(ClearsavRun, AreaHeldByAnotherProgramKeepsItsBackup) {
+  Put("BBS.CFG", Config({"A", "B"}));
+  for (const std::string f : {"A/SFFILES.BBS", "A/SFFILES.TDL", "B/SFFILES.BBS", "B/SFFILES.TDL"}) Put(f, f);
+  std::map<std::string, std::string> expected = Files();
+  expected.erase("B/SFFILES.TDL");
+  Background holder(dir_, HoldAreaCommand(), {"A"});
+  ASSERT_EQ(holder.ReadLine(), "held");
+  Result r = Clearsav({"BBS.CFG"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, ClearsavBanner() + "* NOTE: Area A\\ Is Being Processed By Another Program!!\n" +
+                          Removing("B\\SFFILES.TDL") + kAllDone);
+  EXPECT_EQ(Files(), expected);
+  EXPECT_EQ(holder.End(), 0);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +31,84 @@ std::vector<std::string> Split(const std::string& command) {
 std::vector<std::string> TidylistCommand() { return Split(E2E_TIDYLIST); }
 std::vector<std::string> ClearsavCommand() { return Split(E2E_CLEARSAV); }
 std::vector<std::string> ListchkCommand() { return Split(E2E_LISTCHK); }
+std::vector<std::string> HoldAreaCommand() { return Split(E2E_HOLD_AREA); }
+
+Background::Background(const fs::path& dir, const std::vector<std::string>& command,
+                       const std::vector<std::string>& args) {
+  std::vector<std::string> all = command;
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int input[2], output[2];
+  if (pipe2(input, O_CLOEXEC) != 0) return;
+  if (pipe2(output, O_CLOEXEC) != 0) {
+    close(input[0]);
+    close(input[1]);
+    return;
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(input[0], 0);
+    dup2(output[1], 1);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setsid();
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(input[0]);
+  close(output[1]);
+  in_ = input[1];
+  out_ = output[0];
+}
+
+Background::~Background() {
+  if (pid_ > 0) End();
+  if (out_ >= 0) close(out_);
+}
+
+std::string Background::ReadLine() {
+  for (;;) {
+    const size_t end = pending_.find('\n');
+    if (end != std::string::npos) {
+      std::string line = pending_.substr(0, end);
+      pending_.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    char chunk[4096];
+    const ssize_t n = out_ >= 0 ? read(out_, chunk, sizeof chunk) : 0;
+    if (n > 0) {
+      pending_.append(chunk, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      std::string rest;
+      rest.swap(pending_);
+      return rest;
+    }
+  }
+}
+
+int Background::End() {
+  if (in_ >= 0) close(in_);
+  in_ = -1;
+  return Wait();
+}
+
+int Background::Kill() {
+  if (pid_ > 0) kill(pid_, SIGKILL);
+  return End();
+}
+
+int Background::Wait() {
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 Result RunIn(const fs::path& dir, const std::vector<std::string>& command, const std::vector<std::string>& args) {
   std::vector<std::string> all = command;

@@ -22,10 +22,37 @@ struct Result {
 std::vector<std::string> TidylistCommand();
 std::vector<std::string> ClearsavCommand();
 std::vector<std::string> ListchkCommand();
+// The helper that holds an area folder's lock as a run does (tests/helpers).
+std::vector<std::string> HoldAreaCommand();
 
 // Runs `command` + `args` with `dir` as current folder; standard input empty.
 Result RunIn(const std::filesystem::path& dir, const std::vector<std::string>& command,
              const std::vector<std::string>& args);
+
+// A program left running beside a test, in `dir`: its standard input is a
+// pipe that the test closes to end it, its standard output is read by lines.
+class Background {
+ public:
+  Background(const std::filesystem::path& dir, const std::vector<std::string>& command,
+             const std::vector<std::string>& args);
+  ~Background();  // ends it as End() does, if it still runs
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  // The next line it printed, without its line end; empty at the end of its output.
+  std::string ReadLine();
+  // Closes its input and waits: its exit status, or 128 + signal.
+  int End();
+  // SIGKILL, and waits: as a program dies that never gets to clean up.
+  int Kill();
+
+ private:
+  int Wait();
+  int pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  std::string pending_;
+};
 
 // A string literal with every byte, NUL bytes included.
 template <size_t N>

@@ -1,4 +1,5 @@
 // TIDYLIST's run, area replacement and list loading, end to end.
+#include <signal.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -388,6 +389,51 @@ TEST_F(TidylistRun, ConfigHeldByARunningTidylistCannotBeOpened) {
   waitpid(first, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_NE(output.find("Loading File Area 5000 - Path: A\\SFFILES.BBS\n"), std::string::npos);
+}
+
+// Another program at work in an area (here one that holds nothing but the
+// area's lock, as a run does) keeps TIDYLIST out of it: nothing of that area
+// is touched, not even a stale backup or temporary file, and the run halts
+// there. The lock goes by the folder, however its path is spelt.
+TEST_F(TidylistRun, AreaHeldByAnotherProgramIsLeftAlone) {
+  Put("BBS.CFG", Config({"B", "A", "C"}));
+  Put("A/SFFILES.BBS", "A.ZIP  1\n");
+  Put("A/SFFILES.TDL", "stale backup");
+  Put("A/00000001.TMP", "stale temp");
+  Put("B/SFFILES.BBS", "B.ZIP  1\n");
+  Put("C/SFFILES.BBS", "C.ZIP  1\n");
+  std::map<std::string, std::string> expected = Files();
+  expected["B/SFFILES.BBS"] = Crlf("B.ZIP  1\n");
+  expected["B/SFFILES.TDL"] = "B.ZIP  1\n";
+  Background holder(dir_, HoldAreaCommand(), {"a\\"});
+  ASSERT_EQ(holder.ReadLine(), "held");
+  Result r = Tidylist({"BBS.CFG", "/NC"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, TidylistBanner() + kProcessing + Loading(1, "B\\SFFILES.BBS") + kQuiet +
+                          "Sorting By Name . . . . .DONE!\n" + Loading(2, "A\\SFFILES.BBS") +
+                          "* NOTE: Area A\\ Is Being Processed By Another Program!!  Program Halting!\n");
+  EXPECT_EQ(Files(), expected);
+  EXPECT_EQ(holder.End(), 0);
+}
+
+// The lock is the holder's only while it runs, however it ends: a program
+// that dies without cleaning up leaves no area locked for good.
+TEST_F(TidylistRun, AreaLockEndsWithTheProgramThatHeldIt) {
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed" : "ended");
+    Put("BBS.CFG", Config({"A"}));
+    Put("A/SFFILES.BBS", "B.ZIP  1\nA.ZIP  2\n");
+    Background holder(dir_, HoldAreaCommand(), {"A"});
+    ASSERT_EQ(holder.ReadLine(), "held");
+    if (killed)
+      EXPECT_EQ(holder.Kill(), 128 + SIGKILL);
+    else
+      EXPECT_EQ(holder.End(), 0);
+    Result r = Tidylist({"BBS.CFG", "/NC"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Get("A/SFFILES.BBS"), Crlf("A.ZIP  2\nB.ZIP  1\n"));
+    EXPECT_EQ(Get("A/SFFILES.TDL"), "B.ZIP  1\nA.ZIP  2\n");
+  }
 }
 
 }  // namespace

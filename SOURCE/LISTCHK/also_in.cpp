@@ -4,9 +4,9 @@
 
 namespace listchk {
 
-void AlsoIn::AddArea(std::string directory, const std::vector<DistinctName>& names) {
+void AlsoIn::AddArea(std::string folderPath, const std::vector<DistinctName>& names) {
   const uint32_t area = static_cast<uint32_t>(areas_.size());
-  areas_.push_back(std::move(directory));
+  areas_.push_back(std::move(folderPath));
   seen_.reserve(seen_.size() + names.size());
   for (const DistinctName& n : names) {
     auto [it, added] = seen_.try_emplace(n.key);

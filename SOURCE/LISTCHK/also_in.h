@@ -1,7 +1,8 @@
 // ALSO-IN: file names listed in more than one area. Only the end of the run
 // knows every area a name is listed in, so these findings come after all
-// areas, one for each such name: at the first area that lists it (its path as
-// that area's list spells it), with the other areas in configuration order.
+// areas, one for each such name: at the first area that lists it (the name as
+// that area's list spells it), with the other areas in configuration order,
+// each by its folder's host path.
 // They are ordered by that first area, then by the name's first line there.
 #pragma once
 
@@ -19,8 +20,9 @@ namespace listchk {
 
 class AlsoIn {
  public:
-  // One checked area: its upper-cased directory and its names, each once.
-  void AddArea(std::string directory, const std::vector<DistinctName>& names);
+  // One checked area: its folder's host path with the separator at its end,
+  // and its names, each once.
+  void AddArea(std::string folderPath, const std::vector<DistinctName>& names);
   void ReportAll(Report& report) const;
 
  private:

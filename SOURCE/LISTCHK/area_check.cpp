@@ -11,7 +11,17 @@
 namespace listchk {
 namespace {
 
-enum class OnDisk : uint8_t { Absent, NotAFile, File };
+// What stands in the folder under a name, in the order in which one of two
+// spellings of it wins over the other: a file over anything, and a dangling
+// link, which says what to mend, over a folder.
+enum class OnDisk : uint8_t { Absent, NotAFile, Dangling, File };
+
+OnDisk OnDiskOf(const dos::DirEntry& e) {
+  const dos::NodeType type = e.type == dos::NodeType::Link ? e.target : e.type;
+  if (type == dos::NodeType::File) return OnDisk::File;
+  if (e.type == dos::NodeType::Link && type == dos::NodeType::Missing) return OnDisk::Dangling;
+  return OnDisk::NotAFile;
+}
 
 struct Slot {
   OnDisk disk = OnDisk::Absent;
@@ -60,9 +70,9 @@ Tag TagOf(LineTag tag) {
 
 }  // namespace
 
-std::vector<DistinctName> CheckArea(std::string_view directory, const AreaList& list,
-                                    const std::vector<dos::DirEntry>& folder,
-                                    const std::vector<LineFinding>& lines, Report& report) {
+std::vector<DistinctName> CheckArea(std::string_view folderPath, std::string_view listName, const AreaList& list,
+                                    const std::vector<dos::DirEntry>& folder, const std::vector<LineFinding>& lines,
+                                    Report& report) {
   // The table lives for this area only: its nodes come from one arena that
   // goes as a whole, sized once so that it never rehashes.
   std::pmr::monotonic_buffer_resource arena;
@@ -71,25 +81,21 @@ std::vector<DistinctName> CheckArea(std::string_view directory, const AreaList& 
 
   // The files that may be unlisted, each with its slot. The list, its backup
   // and the temporary file are the tools' own, in any letter case; sub-folders
-  // and other entries that are no files do not count. A name longer than 12
-  // bytes cannot be in any entry line: it stays unlisted.
+  // and other entries that are no files (nor links to files) do not count. A
+  // name longer than 12 bytes cannot be in any entry line: it stays unlisted.
   std::vector<std::string_view> unlisted;
   std::vector<std::pair<std::string_view, const Slot*>> files;
   files.reserve(folder.size());
   for (const dos::DirEntry& e : folder) {
     ShortName key;
-    const bool isFile = e.type == dos::NodeType::File;
+    const OnDisk disk = OnDiskOf(e);
     if (!ShortName::Folded(e.name, key)) {
-      if (isFile) unlisted.push_back(e.name);
+      if (disk == OnDisk::File) unlisted.push_back(e.name);
       continue;
     }
     Slot& slot = slots[key];
-    if (isFile) {
-      slot.disk = OnDisk::File;
-      if (!ToolFileDetail(key)) files.emplace_back(e.name, &slot);
-    } else if (slot.disk == OnDisk::Absent) {
-      slot.disk = OnDisk::NotAFile;
-    }
+    slot.disk = std::max(slot.disk, disk);
+    if (disk == OnDisk::File && !ToolFileDetail(key)) files.emplace_back(e.name, &slot);
   }
 
   std::vector<DistinctName> distinct;
@@ -121,9 +127,9 @@ std::vector<DistinctName> CheckArea(std::string_view directory, const AreaList& 
       const bool noName = u < list.unnamed.size() && list.unnamed[u] < line;
       const bool lineFinding = f < lines.size() && lines[f].line < line;
       if (noName && (!lineFinding || list.unnamed[u] <= lines[f].line)) {
-        report.Add(Tag::NoName, directory, bbs::kListName, LineNumbers(list.unnamed[u++]));
+        report.Add(Tag::NoName, folderPath, listName, LineNumbers(list.unnamed[u++]));
       } else if (lineFinding) {
-        report.Add(TagOf(lines[f].tag), directory, bbs::kListName, lines[f].detail);
+        report.Add(TagOf(lines[f].tag), folderPath, listName, lines[f].detail);
         ++f;
       } else {
         break;
@@ -135,20 +141,23 @@ std::vector<DistinctName> CheckArea(std::string_view directory, const AreaList& 
     const Slot& slot = *distinctSlots[i];
     noNamesBefore(d.line);
     if (const char* tool = ToolFileDetail(d.key))
-      report.Add(Tag::Missing, directory, d.spelling, tool);
+      report.Add(Tag::Missing, folderPath, d.spelling, tool);
     else if (slot.disk == OnDisk::NotAFile)
-      report.Add(Tag::Missing, directory, d.spelling, "(not a file)");
+      report.Add(Tag::Missing, folderPath, d.spelling, "(not a file)");
+    else if (slot.disk == OnDisk::Dangling)
+      report.Add(Tag::Missing, folderPath, d.spelling, "(dangling link)");
     else if (slot.disk == OnDisk::Absent)
-      report.Add(Tag::Missing, directory, d.spelling);
+      report.Add(Tag::Missing, folderPath, d.spelling);
     if (slot.repeats >= 0)
-      report.Add(Tag::Duplicate, directory, d.spelling, LineNumbers(d.line, repeats[static_cast<size_t>(slot.repeats)]));
+      report.Add(Tag::Duplicate, folderPath, d.spelling,
+                 LineNumbers(d.line, repeats[static_cast<size_t>(slot.repeats)]));
   }
   noNamesBefore(UINT64_MAX);
 
   for (const auto& [name, slot] : files)
     if (!slot->listed) unlisted.push_back(name);
   std::sort(unlisted.begin(), unlisted.end());  // string_view compares bytes as unsigned
-  for (std::string_view name : unlisted) report.Add(Tag::Unlisted, directory, name);
+  for (std::string_view name : unlisted) report.Add(Tag::Unlisted, folderPath, name);
 
   return distinct;
 }

@@ -29,10 +29,12 @@ struct DistinctName {
   uint64_t line = 0;
 };
 
-// `directory` is the upper-cased area directory, as the findings show it;
-// `lines` are the list's line findings, in line order. Returns the names the
-// area lists, each once, in list order.
-std::vector<DistinctName> CheckArea(std::string_view directory, const AreaList& list,
+// `folderPath` is the area folder's host path with its separator at the end,
+// as the findings show it, and `listName` the list's name as spelt on disk;
+// `lines` are the list's line findings, in line order. A symbolic link
+// counts as what it leads to: a link to a file is a file. Returns the names
+// the area lists, each once, in list order.
+std::vector<DistinctName> CheckArea(std::string_view folderPath, std::string_view listName, const AreaList& list,
                                     const std::vector<dos::DirEntry>& folder,
                                     const std::vector<LineFinding>& lines, Report& report);
 

@@ -52,24 +52,42 @@ std::string NoListDetail(ListStatus status, bool folderRead, const std::vector<d
   return "(not there)";
 }
 
+// The list's own name as it stands in the folder, for the findings about
+// it; the system's spelling where none can be found.
+std::string ListNameOnDisk(dos::Folder& folder) {
+  std::string onDisk;
+  if (!folder.Find(bbs::kListName, onDisk).ok()) return bbs::kListName;
+  return onDisk;
+}
+
+// A folder's host path as the findings put it in front of a name: with the
+// host's separator at its end (the root has it already).
+std::string InFolder(std::string folderPath, char separator) {
+  if (folderPath.empty() || folderPath.back() != separator) folderPath.push_back(separator);
+  return folderPath;
+}
+
 }  // namespace
 
 void RunArea(dos::FileSystem& files, const std::string& directory, bool byDate, Report& report, AlsoIn& alsoIn) {
-  const std::string shown = dos::UpperCasedAZ(directory);
-
   AreaList list;
   std::unique_ptr<dos::Folder> area;
-  const bool folderThere = files.OpenFolder(shown, area).ok();
+  // Opened as TIDYLIST opens it; shown as it stands on the host, so that a
+  // finding can be pasted into a shell. A folder that is not there keeps
+  // the spelling of its area line.
+  const bool folderThere = files.OpenFolder(dos::UpperCasedAZ(directory), area).ok();
+  const std::string shown = InFolder(folderThere ? area->path() : files.HostPath(directory), files.Separator());
   const ListStatus status = folderThere ? ReadList(*area, list) : ListStatus::NotFound;
   std::vector<dos::DirEntry> folder;
   if (status != ListStatus::Read) {
     const bool folderRead = status == ListStatus::NotFound && folderThere && area->List(folder).ok();
     report.CountArea();
-    report.Add(Tag::NoList, shown, bbs::kListName, NoListDetail(status, folderRead, folder));
+    report.Add(Tag::NoList, shown, folderThere ? ListNameOnDisk(*area) : bbs::kListName,
+               NoListDetail(status, folderRead, folder));
     return;
   }
   if (!area->List(folder).ok()) {
-    report.Note(text::Fill(text::kFolderUnreadable, shown));
+    report.Note(text::Fill(text::kFolderUnreadable, area->path()));
     report.CountSkipped();
     return;
   }
@@ -77,7 +95,7 @@ void RunArea(dos::FileSystem& files, const std::string& directory, bool byDate, 
   report.CountEntries(list.entries);
   const std::string_view text(reinterpret_cast<const char*>(list.text.data()), list.text.size());
   const std::vector<LineFinding> lines = FindLineFindings(text, list.afterEof, byDate);
-  alsoIn.AddArea(shown, CheckArea(shown, list, folder, lines, report));
+  alsoIn.AddArea(shown, CheckArea(shown, ListNameOnDisk(*area), list, folder, lines, report));
 }
 
 }  // namespace listchk

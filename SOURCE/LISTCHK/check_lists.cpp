@@ -44,9 +44,9 @@ std::string ConfigStart(dos::FileSystem& files, const std::string& configPath) {
 }
 
 // Says so without taking memory; the findings of the area at hand are incomplete and go.
-int OutOfMemory(dos::Console& console, Report& report, bool progress) {
+int OutOfMemory(dos::Console& console, Report& report, bool midLine) {
   report.DropPending();
-  if (progress) console.Write("\n");
+  if (midLine) console.Write("\n");
   console.Write(text::kOutOfMemory);
   console.Error("listchk: out of memory\n");
   return 1;
@@ -93,7 +93,7 @@ int Run(int argc, char** argv, const dos::Services& services) {
   // mode that the DATE findings depend on.
   const HeaderReading header = ReadHeader(ConfigStart(services.files, configPath));
   if (header.differs) {
-    report.Add(Tag::Header, {}, configPath, header.detail);
+    report.Add(Tag::Header, {}, services.files.HostPath(configPath), header.detail);
     Say(report.TakePending());
   }
   dos::TextReader config(*configFile);
@@ -114,15 +114,17 @@ int Run(int argc, char** argv, const dos::Services& services) {
       report.CountSkipped();
       continue;
     }
-    if (progress) {
-      const std::string shown = bbs::AreaFilePath(area.directory, bbs::kListName);
-      Say(text::Fill(text::Fill(text::kChecking, areaNumber), shown));
-      console.Flush();
-    }
+    bool started = false;  // the progress line is out and wants its line end
     try {
+      if (progress) {
+        const std::string shown = services.files.HostPath(area.directory + bbs::kListName);
+        Say(text::Fill(text::Fill(text::kChecking, areaNumber), shown));
+        console.Flush();
+        started = true;
+      }
       RunArea(services.files, area.directory, header.byDate, report, alsoIn);
     } catch (const std::bad_alloc&) {
-      return OutOfMemory(console, report, progress);
+      return OutOfMemory(console, report, started);
     }
     if (progress) Say(text::kDone);
     Say(report.TakePending());

@@ -38,12 +38,12 @@ const char* TagText(Tag tag) {
   return "";
 }
 
-void Report::Add(Tag tag, std::string_view directory, std::string_view name, std::string_view detail) {
+void Report::Add(Tag tag, std::string_view folderPath, std::string_view name, std::string_view detail) {
   ++counts_[static_cast<int>(tag)];
   const std::string_view text = TagText(tag);
   pending_.append(text);
   pending_.append(kTagWidth - text.size(), ' ');
-  pending_.append(directory);
+  pending_.append(folderPath);
   pending_.append(name);
   if (!detail.empty()) {
     pending_.push_back(' ');

@@ -1,5 +1,5 @@
 // The findings, one a line: the tag padded to a fixed width, the file's path
-// as the system builds it, then any detail. Findings are collected per area
+// as it stands on the host, then any detail. Findings are collected per area
 // and printed together, after the area's progress line.
 #pragma once
 
@@ -29,15 +29,16 @@ enum class Tag {
   Header,
 };
 inline constexpr int kTagCount = 15;
-inline constexpr size_t kTagWidth = 11;  // the width that "MISSING    AREA1\FOO.ZIP" shows
+inline constexpr size_t kTagWidth = 11;  // the width that "MISSING    /srv/bbs/area1/FOO.ZIP" shows
 
 const char* TagText(Tag tag);
 
 class Report {
  public:
-  // `directory` is the upper-cased area directory, `name` the name as spelt in
-  // the list or on disk; `detail` may be empty.
-  void Add(Tag tag, std::string_view directory, std::string_view name, std::string_view detail = {});
+  // `folderPath` is the folder's host path with its separator at the end (or
+  // empty), `name` the name as spelt in the list or on disk; `detail` may be
+  // empty.
+  void Add(Tag tag, std::string_view folderPath, std::string_view name, std::string_view detail = {});
 
   // A "* NOTE: " among the findings, line feed included.
   void Note(std::string_view note) { pending_.append(note); }

@@ -137,6 +137,8 @@ class FileSystem {
   // The path as it stands on the host, absolute: the names that exist as
   // spelt on disk, the rest as given, with the host's separator.
   virtual std::string HostPath(const std::string& path) = 0;
+  // What stands between a folder and a name in the host's paths.
+  virtual char Separator() const { return '/'; }
 };
 
 }  // namespace dos

@@ -22,6 +22,7 @@ class Win32FileSystem final : public FileSystem {
   Status OpenRead(const std::string& path, Share share, std::unique_ptr<File>& file) override;
   Status OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
   std::string HostPath(const std::string& path) override;
+  char Separator() const override { return '\\'; }
 };
 
 }  // namespace dos::win32

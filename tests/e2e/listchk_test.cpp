@@ -64,30 +64,13 @@ std::string Summary(int areas, int entries, const std::string& counts, int skipp
 }
 const std::string kNothing = "0 MISSING, 0 UNLISTED, 0 DUPLICATE, 0 ALSO-IN, 0 NO-NAME, 0 NO-LIST";
 
-// A finding about a line of AREA1's list, as LISTCHK prints it.
-std::string LineFinding(std::string tag, const std::string& detail, const std::string& area = "AREA1") {
-  tag.resize(11, ' ');
-  return tag + area + "\\SFFILES.BBS " + detail + "\n";
-}
-// A line that TIDYLIST takes for an entry though it looks like none; `what`
-// is what TIDYLIST does to it.
-std::string Heading(int line, const std::string& what, bool atTop) {
-  return LineFinding("HEADING", "(line " + std::to_string(line) +
-                                    ": no size at offsets 13 to 20 and no date at 23 to 30, yet TIDYLIST takes it "
-                                    "for an entry: " +
-                                    what + " and is sorted among the entries; " +
-                                    (atTop ? "to keep it at the top as it is, begin it with a pass-through byte "
-                                             "such as a box-drawing byte or a tab)"
-                                           : "a heading between entries cannot keep its place: begun with a "
-                                             "box-drawing byte or a tab, it moves to the top of the list)"));
-}
 const std::string kShort = "it stays as it is (shorter than 18 bytes)";
 const std::string kComma = "it gets a comma at offset 17";
-std::string Empty(const std::string& lines, bool many, const std::string& area = "AREA1") {
-  return LineFinding("EMPTY",
-                     "(" + lines + (many ? ": empty lines: TIDYLIST drops them" : ": an empty line: TIDYLIST drops it") +
-                         "; a line holding only a tab stays, above the first entry only)",
-                     area);
+
+// Whether the programs under test are Windows builds run by wine.
+bool UnderWine() {
+  const std::vector<std::string> command = ListchkCommand();
+  return !command.empty() && fs::path(command[0]).filename() == "wine";
 }
 
 // Everything below the test folder as it stands: kind, bytes, link target and
@@ -106,6 +89,51 @@ void PrintTo(const Node& n, std::ostream* os) {
 
 class ListchkRun : public AreaTest {
  protected:
+  // A path below the test folder as the programs spell it on the host:
+  // absolute, from the folder's real path; under wine on drive Z:, which is
+  // the root, with "\" between the names.
+  std::string Host(const std::string& relative) const {
+    std::string path = (fs::weakly_canonical(dir_) / relative).string();
+    if (!UnderWine()) return path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+  }
+  // An area folder as the findings show it in front of a name.
+  std::string In(const std::string& folder) const { return Host(folder) + (UnderWine() ? "\\" : "/"); }
+
+  // One finding line: its tag, the folder below the test folder and the name
+  // in it, then the detail.
+  std::string Finding(std::string tag, const std::string& folder, const std::string& name,
+                      const std::string& detail = "") const {
+    tag.resize(11, ' ');
+    return tag + In(folder) + name + (detail.empty() ? "" : " " + detail) + "\n";
+  }
+  // A finding about a line of the list.
+  std::string LineFinding(const std::string& tag, const std::string& detail, const std::string& folder = "AREA1",
+                          const std::string& list = "SFFILES.BBS") const {
+    return Finding(tag, folder, list, detail);
+  }
+  // A line that TIDYLIST takes for an entry though it looks like none; `what`
+  // is what TIDYLIST does to it.
+  std::string Heading(int line, const std::string& what, bool atTop) const {
+    return LineFinding("HEADING", "(line " + std::to_string(line) +
+                                      ": no size at offsets 13 to 20 and no date at 23 to 30, yet TIDYLIST takes it "
+                                      "for an entry: " +
+                                      what + " and is sorted among the entries; " +
+                                      (atTop ? "to keep it at the top as it is, begin it with a pass-through byte "
+                                               "such as a box-drawing byte or a tab)"
+                                             : "a heading between entries cannot keep its place: begun with a "
+                                               "box-drawing byte or a tab, it moves to the top of the list)"));
+  }
+  std::string Empty(const std::string& lines, bool many, const std::string& folder = "AREA1",
+                    const std::string& list = "SFFILES.BBS") const {
+    return LineFinding("EMPTY",
+                       "(" + lines +
+                           (many ? ": empty lines: TIDYLIST drops them" : ": an empty line: TIDYLIST drops it") +
+                           "; a line holding only a tab stays, above the first entry only)",
+                       folder, list);
+  }
+
   std::map<std::string, Node> Snapshot() const {
     std::map<std::string, Node> nodes;
     for (auto& e : fs::recursive_directory_iterator(dir_)) {
@@ -233,26 +261,27 @@ TEST_F(ListchkRun, PosixEveryKindOfFindingInItsOrder) {
 
   // Within an area the list's findings come in list order, then the
   // unlisted files sorted bytewise; ALSO-IN after all areas, at the first
-  // area that lists the name.
+  // area that lists the name. Folders and names as they stand on disk, a
+  // name that is missing as the list spells it.
   const std::string findings =
-      "MISSING    AREA1\\GONE.ZIP\n"
-      "DUPLICATE  AREA1\\KEEP.ZIP (lines 3, 6)\n"
-      "NO-NAME    AREA1\\SFFILES.BBS (line 5)\n"
-      "MISSING    AREA1\\TWICE.ZIP\n"
-      "DUPLICATE  AREA1\\TWICE.ZIP (lines 7, 8)\n"
-      "MISSING    AREA1\\SUB (not a file)\n"
-      "MISSING    AREA1\\SFFILES.TDL (the name of the list's backup)\n" +
+      Finding("MISSING", "AREA1", "GONE.ZIP") +
+      Finding("DUPLICATE", "AREA1", "KEEP.ZIP", "(lines 3, 6)") +
+      Finding("NO-NAME", "AREA1", "SFFILES.BBS", "(line 5)") +
+      Finding("MISSING", "AREA1", "TWICE.ZIP") +
+      Finding("DUPLICATE", "AREA1", "TWICE.ZIP", "(lines 7, 8)") +
+      Finding("MISSING", "AREA1", "SUB", "(not a file)") +
+      Finding("MISSING", "AREA1", "SFFILES.TDL", "(the name of the list's backup)") +
       Empty("line 11", false) +
-      "NO-NAME    AREA1\\SFFILES.BBS (line 12)\n"
-      "UNLISTED   AREA1\\A.ZIP\n"
-      "UNLISTED   AREA1\\Z.ZIP\n"
-      "UNLISTED   AREA1\\averylongname.zip\n"
-      "UNLISTED   AREA1\\b.zip\n"
-      "UNLISTED   AREA1\\\x84.ZIP\n"
-      "MISSING    AREA2\\GONE.ZIP\n"
-      "NO-LIST    AREA3\\SFFILES.BBS (SFFILES.TDL is there: rename SFFILES.TDL to SFFILES.BBS)\n"
-      "ALSO-IN    AREA1\\GONE.ZIP (also in AREA2\\, AREA4\\)\n"
-      "ALSO-IN    AREA2\\Shared.zip (also in AREA4\\)\n";
+      Finding("NO-NAME", "AREA1", "SFFILES.BBS", "(line 12)") +
+      Finding("UNLISTED", "AREA1", "A.ZIP") +
+      Finding("UNLISTED", "AREA1", "Z.ZIP") +
+      Finding("UNLISTED", "AREA1", "averylongname.zip") +
+      Finding("UNLISTED", "AREA1", "b.zip") +
+      Finding("UNLISTED", "AREA1", "\x84.ZIP") +
+      Finding("MISSING", "area2", "GONE.ZIP") +
+      Finding("NO-LIST", "AREA3", "SFFILES.BBS", "(SFFILES.TDL is there: rename SFFILES.TDL to SFFILES.BBS)") +
+      Finding("ALSO-IN", "AREA1", "GONE.ZIP", "(also in " + In("area2") + ", " + In("AREA4") + ")") +
+      Finding("ALSO-IN", "area2", "Shared.zip", "(also in " + In("AREA4") + ")");
   Result r = Check();
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.output, kBanner + findings +
@@ -272,11 +301,11 @@ TEST_F(ListchkRun, PosixNamesAreComparedAsDosComparesThem) {
       {"two spellings in the list are one name listed twice",
        Entry("FOO.ZIP") + Entry("foo.zip"),
        {"Foo.zip"},
-       "DUPLICATE  AREA1\\FOO.ZIP (lines 1, 2)\n"},
+       Finding("DUPLICATE", "AREA1", "FOO.ZIP", "(lines 1, 2)")},
       {"no other byte is folded",
        Entry("X\x84.ZIP"),
        {"X\x8E.ZIP"},
-       "MISSING    AREA1\\X\x84.ZIP\nUNLISTED   AREA1\\X\x8E.ZIP\n"},
+       Finding("MISSING", "AREA1", "X\x84.ZIP") + Finding("UNLISTED", "AREA1", "X\x8E.ZIP")},
       {"the tools' own names in any case are no files of the area",
        Entry("A.ZIP"),
        {"A.ZIP", "sffiles.tdl", "Sffiles.Bbs", "00000001.tmp"},
@@ -284,7 +313,7 @@ TEST_F(ListchkRun, PosixNamesAreComparedAsDosComparesThem) {
       {"a name with a separator is only bytes",
        Entry("SUB\\X.ZIP") + Entry("SUB/X.ZIP"),
        {"SUB/X.ZIP"},
-       "MISSING    AREA1\\SUB\\X.ZIP\nMISSING    AREA1\\SUB/X.ZIP\n"},
+       Finding("MISSING", "AREA1", "SUB\\X.ZIP") + Finding("MISSING", "AREA1", "SUB/X.ZIP")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -298,39 +327,41 @@ TEST_F(ListchkRun, NameFieldAndLineNumbers) {
     std::string findings;  // the folder holds FOO.ZIP and BAR.ZIP
   };
   const std::string bothListed = Entry("FOO.ZIP") + Entry("BAR.ZIP");
+  const std::string bothUnlisted = Finding("UNLISTED", "AREA1", "BAR.ZIP") + Finding("UNLISTED", "AREA1", "FOO.ZIP");
   const Case cases[] = {
-      {"an empty list", "", "UNLISTED   AREA1\\BAR.ZIP\nUNLISTED   AREA1\\FOO.ZIP\n"},
+      {"an empty list", "", bothUnlisted},
       {"a list of header and empty lines only", "\xC9\xCD\xBB\n\n\xC8\xCD\xBC\n",
-       Empty("line 2", false) + "UNLISTED   AREA1\\BAR.ZIP\nUNLISTED   AREA1\\FOO.ZIP\n"},
+       Empty("line 2", false) + bothUnlisted},
       {"a short entry line", "FOO.ZIP\nBAR.ZIP", Heading(1, kShort, true) + Heading(2, kShort, true)},
       {"the name field is 12 bytes", "FOO.ZIP     1\nBAR.ZIPPY.ZIP 2\n",
-       Heading(1, kShort, true) + "MISSING    AREA1\\BAR.ZIPPY.ZI\n" + Heading(2, kShort, true) +
-           "UNLISTED   AREA1\\BAR.ZIP\n"},
+       Heading(1, kShort, true) + Finding("MISSING", "AREA1", "BAR.ZIPPY.ZI") + Heading(2, kShort, true) +
+           Finding("UNLISTED", "AREA1", "BAR.ZIP")},
       {"only blanks are stripped, only at the end", "FOO.ZIP\t     1\n BAR.ZIP\n",
-       "MISSING    AREA1\\FOO.ZIP\t\n" + Heading(1, kShort, true) + "MISSING    AREA1\\ BAR.ZIP\n" +
-           Heading(2, kShort, true) + "UNLISTED   AREA1\\BAR.ZIP\nUNLISTED   AREA1\\FOO.ZIP\n"},
+       Finding("MISSING", "AREA1", "FOO.ZIP\t") + Heading(1, kShort, true) + Finding("MISSING", "AREA1", " BAR.ZIP") +
+           Heading(2, kShort, true) + bothUnlisted},
       {"a NUL byte is part of the name", Bytes("FOO\0.ZIP\n") + Entry("BAR.ZIP"),
-       Bytes("MISSING    AREA1\\FOO\0.ZIP\n") + Heading(1, kShort, true) + "UNLISTED   AREA1\\FOO.ZIP\n"},
+       Finding("MISSING", "AREA1", Bytes("FOO\0.ZIP")) + Heading(1, kShort, true) +
+           Finding("UNLISTED", "AREA1", "FOO.ZIP")},
       {"carriage returns are dropped wherever they stand, and count no line",
        Crlf(Entry("BAR.ZIP") + "\x02 more\r\n\n" + Entry("FO\rO.ZIP") + Entry("GONE.ZIP") + Entry("bar.zip")),
-       "DUPLICATE  AREA1\\BAR.ZIP (lines 1, 6)\n" + Empty("line 3", false) +
+       Finding("DUPLICATE", "AREA1", "BAR.ZIP", "(lines 1, 6)") + Empty("line 3", false) +
            Heading(4, kComma, false) +  // its fields one byte to the left
-           "MISSING    AREA1\\GONE.ZIP\n"},
+           Finding("MISSING", "AREA1", "GONE.ZIP")},
       {"a line of more than 259 bytes is one line", Entry("FOO.ZIP" + std::string(300, ' ') + "x") + Entry("") +
                                                         Entry("BAR.ZIP"),
-       Heading(1, "it is cut to 256 bytes, " + kComma, true) + "NO-NAME    AREA1\\SFFILES.BBS (line 2)\n"},
+       Heading(1, "it is cut to 256 bytes, " + kComma, true) + Finding("NO-NAME", "AREA1", "SFFILES.BBS", "(line 2)")},
       {"0x1A ends the list", Entry("FOO.ZIP") + "\x1A" + Entry("BAR.ZIP") + Entry("GONE.ZIP"),
        LineFinding("AFTER-EOF", "(line 2: 2 lines after the end-of-file mark 0x1A: TIDYLIST keeps them behind the "
                                 "mark, unseen by DOS programs; remove the mark to make them part of the list)") +
-           "UNLISTED   AREA1\\BAR.ZIP\n"},
+           Finding("UNLISTED", "AREA1", "BAR.ZIP")},
       {"the last line without a line feed", Entry("FOO.ZIP") + "\n\nBAR.ZIP",
        Empty("lines 2, 3", true) + Heading(4, kShort, false)},
       {"line numbers count every physical line",
        "\xC9\xCD\xBB\n\n" + bothListed + "\x02 more\n" + Entry("BAR.ZIP") + "\n" + Entry("BAR.ZIP"),
-       Empty("lines 2, 7", true) + "DUPLICATE  AREA1\\BAR.ZIP (lines 4, 6, 8)\n"},
+       Empty("lines 2, 7", true) + Finding("DUPLICATE", "AREA1", "BAR.ZIP", "(lines 4, 6, 8)")},
       {"a blank name field, however long the line", Entry("") + "            \n" + "   \n" + bothListed,
-       "NO-NAME    AREA1\\SFFILES.BBS (line 1)\nNO-NAME    AREA1\\SFFILES.BBS (line 2)\n"
-       "NO-NAME    AREA1\\SFFILES.BBS (line 3)\n"},
+       Finding("NO-NAME", "AREA1", "SFFILES.BBS", "(line 1)") + Finding("NO-NAME", "AREA1", "SFFILES.BBS", "(line 2)") +
+           Finding("NO-NAME", "AREA1", "SFFILES.BBS", "(line 3)")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -363,24 +394,84 @@ TEST_F(ListchkRun, PosixAreaWithoutItsListIsToldHowToGetItBack) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.output,
             kBanner +
-                "NO-LIST    NONE\\SFFILES.BBS (not there)\n"
-                "NO-LIST    GONE\\SFFILES.BBS (no such folder)\n"
-                "NO-LIST    BACKUP\\SFFILES.BBS (SFFILES.TDL is there: rename SFFILES.TDL to SFFILES.BBS)\n"
-                "NO-LIST    TEMP\\SFFILES.BBS (00000001.TMP is there: check it, rename 00000001.TMP to "
-                "SFFILES.BBS, then run TIDYLIST again)\n"
-                "NO-LIST    BOTH\\SFFILES.BBS (SFFILES.TDL and 00000001.TMP are there: rename SFFILES.TDL to "
-                "SFFILES.BBS, then run TIDYLIST again after checking 00000001.TMP)\n"
-                "NO-LIST    LOWER\\SFFILES.BBS (SFFILES.TDL is there: rename SFFILES.TDL to SFFILES.BBS)\n"
-                "NO-LIST    FOLDER\\SFFILES.BBS (not a file)\n"
-                "NO-LIST    HELD\\SFFILES.BBS (cannot be opened: in use by another program, or not permitted)\n"
-                "NO-LIST    LINK\\SFFILES.BBS (a symbolic link, not a list: TIDYLIST will not use it)\n" +
+                Finding("NO-LIST", "NONE", "SFFILES.BBS", "(not there)") +
+                Finding("NO-LIST", "GONE", "SFFILES.BBS", "(no such folder)") +
+                Finding("NO-LIST", "BACKUP", "SFFILES.BBS",
+                        "(SFFILES.TDL is there: rename SFFILES.TDL to SFFILES.BBS)") +
+                Finding("NO-LIST", "TEMP", "SFFILES.BBS",
+                        "(00000001.TMP is there: check it, rename 00000001.TMP to SFFILES.BBS, then run TIDYLIST "
+                        "again)") +
+                Finding("NO-LIST", "BOTH", "SFFILES.BBS",
+                        "(SFFILES.TDL and 00000001.TMP are there: rename SFFILES.TDL to SFFILES.BBS, then run "
+                        "TIDYLIST again after checking 00000001.TMP)") +
+                Finding("NO-LIST", "lower", "SFFILES.BBS",
+                        "(SFFILES.TDL is there: rename SFFILES.TDL to SFFILES.BBS)") +
+                Finding("NO-LIST", "FOLDER", "SFFILES.BBS", "(not a file)") +
+                Finding("NO-LIST", "HELD", "SFFILES.BBS",
+                        "(cannot be opened: in use by another program, or not permitted)") +
+                Finding("NO-LIST", "LINK", "SFFILES.BBS", "(a symbolic link, not a list: TIDYLIST will not use it)") +
                 Summary(9, 0, "0 MISSING, 0 UNLISTED, 0 DUPLICATE, 0 ALSO-IN, 0 NO-NAME, 9 NO-LIST"));
+}
+
+TEST_F(ListchkRun, PosixLinksCountAsWhatTheyLeadTo) {
+  // Files on a CD-ROM or shared storage are linked into the area.
+  Put("BBS.CFG", Config({"AREA1"}));
+  Put("AREA1/SFFILES.BBS",
+      Crlf(Entry("LINKED.ZIP") + Entry("CHAIN.ZIP") + Entry("DANGLING.ZIP") + Entry("TOFOLDER") + Entry("TWO.ZIP")));
+  Put("CDROM/GAME.ZIP", "on the disc");
+  Put("CDROM/OTHER.ZIP", "on the disc");
+  Put("CDROM/SUB/X.ZIP", "in a folder");
+  Put("AREA1/two.zip", "here");
+  const std::pair<const char*, const char*> links[] = {
+      {"linked.zip", "../CDROM/GAME.ZIP"},    // listed: a link to a file is the file
+      {"CHAIN.ZIP", "linked.zip"},            // listed: so is a link to that link
+      {"DANGLING.ZIP", "../CDROM/GONE.ZIP"},  // listed: leads nowhere
+      {"TOFOLDER", "../CDROM/SUB"},           // listed: a link to a folder is no file
+      {"TWO.ZIP", "nowhere"},                 // listed: dangling, but a file stands in another spelling
+      {"EXTRA.ZIP", "../CDROM/OTHER.ZIP"},    // unlisted, a file
+      {"averylonglink.zip", "../CDROM/OTHER.ZIP"},  // unlisted, a file that no entry line can name
+      {"NOWHERE.ZIP", "gone"},                // unlisted, and no file
+      {"FOLDER", "../CDROM/SUB"},             // unlisted, and no file
+  };
+  for (const auto& [name, target] : links) fs::create_symlink(target, dir_ / "AREA1" / name);
+  const Result r = Check();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.output, kBanner + Finding("MISSING", "AREA1", "DANGLING.ZIP", "(dangling link)") +
+                          Finding("MISSING", "AREA1", "TOFOLDER", "(not a file)") +
+                          Finding("UNLISTED", "AREA1", "EXTRA.ZIP") +
+                          Finding("UNLISTED", "AREA1", "averylonglink.zip") +
+                          Summary(1, 5, "2 MISSING, 2 UNLISTED, 0 DUPLICATE, 0 ALSO-IN, 0 NO-NAME, 0 NO-LIST"));
+}
+
+TEST_F(ListchkRun, HostPathsAsTheyStandOnDisk) {
+  // Folders spelt on disk otherwise than in the configuration show as they
+  // stand on disk, the list's own name too; of a folder that is not there,
+  // the part that is there as on disk and the rest as the line gives it.
+  // The configuration file by its path as it stands on disk too.
+  Put("board/bbs.cfg", std::string(49, 'h') + "\r\nSysop\r\nNAME\r\nFILES\\UPLOADS\r\nGAMES/\r\nFiles\\New\r\n");
+  Put("files/uploads/SFFILES.BBS", Entry("UPLO9551.ZIP") + Entry("Shared.Zip"));
+  Put("files/uploads/shared.zip", "shared");
+  Put("Games/sffiles.bbs", Entry("SHARED.ZIP") + "\n");
+  Put("Games/SHARED.ZIP", "shared");
+  const Result r = Check({"BOARD/BBS.CFG"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.output,
+            kBanner + "HEADER     " + Host("board/bbs.cfg") +
+                " (line 1 holds 49 characters, more than the 48 that TIDYLIST reads as that line: TIDYLIST takes its "
+                "area lines from line 3 on, CLEARSAV and LISTCHK from line 4 on; shorten line 1 to 48 characters)\n" +
+                Finding("MISSING", "files/uploads", "UPLO9551.ZIP") + Empty("line 2", false, "Games", "sffiles.bbs") +
+                Finding("NO-LIST", "files/New", "SFFILES.BBS", "(no such folder)") +
+                Finding("ALSO-IN", "files/uploads", "Shared.Zip", "(also in " + In("Games") + ")") +
+                Summary(3, 3, "1 MISSING, 0 UNLISTED, 0 DUPLICATE, 1 ALSO-IN, 0 NO-NAME, 1 NO-LIST", 0,
+                        "0 HEADING, 0 SIZE, 0 DATE, 0 CUT, 0 AFTER-EOF, 0 ORPHAN, 0 MOVED, 1 EMPTY, 1 HEADER"));
 }
 
 TEST_F(ListchkRun, ConfigurationIsReadAsClearsavReadsIt) {
   // Areas without a folder show, by their NO-LIST lines, which lines were
   // taken for areas.
-  auto noList = [](const std::string& shown) { return "NO-LIST    " + shown + "\\SFFILES.BBS (no such folder)\n"; };
+  auto noList = [&](const std::string& folder) {
+    return Finding("NO-LIST", folder, "SFFILES.BBS", "(no such folder)");
+  };
   const std::string x149(149, 'x'), d139(139, 'd');
   struct Case {
     std::string what, config, printed;
@@ -391,11 +482,12 @@ TEST_F(ListchkRun, ConfigurationIsReadAsClearsavReadsIt) {
       {"an empty file", "", "", 0, 0},
       {"the header only", kHeader, "", 0, 0},
       {"bare line feeds, and 0x1A ends the file", "My BBS\nSysop\nDATE-D\nA1\na2\n\x1A" "A3\n",
-       noList("A1") + noList("A2"), 2, 0},
+       noList("A1") + noList("a2"), 2, 0},
       {"a header line of 160 bytes takes two reads", std::string(160, 'h') + "\r\nSysop\r\nHEADER3\r\nA1\r\n",
-       "HEADER     BBS.CFG (line 1 holds 160 characters, more than the 48 that TIDYLIST reads as that line: "
-       "TIDYLIST takes its area lines from the middle of line 1 on, CLEARSAV and LISTCHK from line 3 on; shorten "
-       "line 1 to 48 characters)\n" +
+       "HEADER     " + Host("BBS.CFG") +
+           " (line 1 holds 160 characters, more than the 48 that TIDYLIST reads as that line: TIDYLIST takes its "
+           "area lines from the middle of line 1 on, CLEARSAV and LISTCHK from line 3 on; shorten line 1 to 48 "
+           "characters)\n" +
            noList("HEADER3") + noList("A1"),
        2, 0, true},
       {"an overlong line is skipped whole",
@@ -438,10 +530,10 @@ TEST_F(ListchkRun, WhatTidylistWouldDoToTheLinesInLineOrder) {
   Result r = Check();
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.output,
-            kBanner + "MISSING    AREA1\\Files for th\n" + Heading(1, kComma, true) +
+            kBanner + Finding("MISSING", "AREA1", "Files for th") + Heading(1, kComma, true) +
                 LineFinding("SIZE", "(line 2: the size field \" 123456 \" becomes \"1234,56 \": TIDYLIST puts its "
                                     "comma at offset 17 whatever the digits; right-align the size to end at offset 20)") +
-                "MISSING    AREA1\\GONE.ZIP\n" +
+                Finding("MISSING", "AREA1", "GONE.ZIP") +
                 LineFinding("DATE", "(line 4: \"1/2/95  \" at offsets 23 to 30 is no date MM/DD/YY: sorting by date, "
                                     "TIDYLIST places this entry by whatever bytes stand there; write its date there "
                                     "as MM/DD/YY)") +
@@ -456,7 +548,7 @@ TEST_F(ListchkRun, WhatTidylistWouldDoToTheLinesInLineOrder) {
                 LineFinding("AFTER-EOF", "(line 11: 1 line after the end-of-file mark 0x1A: TIDYLIST keeps it "
                                          "behind the mark, unseen by DOS programs; remove the mark to make it part "
                                          "of the list)") +
-                "UNLISTED   AREA1\\LATE.ZIP\n" +
+                Finding("UNLISTED", "AREA1", "LATE.ZIP") +
                 Summary(1, 5, "2 MISSING, 1 UNLISTED, 0 DUPLICATE, 0 ALSO-IN, 0 NO-NAME, 0 NO-LIST", 0,
                         "1 HEADING, 2 SIZE, 1 DATE, 1 CUT, 1 AFTER-EOF, 0 ORPHAN, 1 MOVED, 1 EMPTY, 0 HEADER"));
 }
@@ -500,9 +592,9 @@ TEST_F(ListchkRun, HeaderThatTidylistReadsInOtherPlaces) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.output,
             kBanner +
-                "HEADER     BBS.CFG (line 1 holds 49 characters, more than the 48 that TIDYLIST reads as that line: "
-                "TIDYLIST takes its area lines from line 3 on, CLEARSAV and LISTCHK from line 4 on; shorten line 1 to "
-                "48 characters)\n" +
+                "HEADER     " + Host("BBS.CFG") +
+                " (line 1 holds 49 characters, more than the 48 that TIDYLIST reads as that line: TIDYLIST takes its "
+                "area lines from line 3 on, CLEARSAV and LISTCHK from line 4 on; shorten line 1 to 48 characters)\n" +
                 LineFinding("DATE", "(line 1: \"13/01/95\" at offsets 23 to 30 is no date (month 01 to 12, day 01 to "
                                     "31): sorting by date, TIDYLIST places this entry by whatever bytes stand there; "
                                     "write its date there as MM/DD/YY)") +
@@ -533,7 +625,8 @@ TEST_F(ListchkRun, BytesBehindTheEndOfFileMarkAreReadAsTheyStand) {
     if (c.what == "a large list with CR LF") {
       // 4999 repeats of FOO.ZIP first.
       const size_t duplicate = body.find('\n');
-      ASSERT_EQ(body.substr(0, 27), "DUPLICATE  AREA1\\FOO.ZIP (l");
+      const std::string repeats = "DUPLICATE  " + In("AREA1") + "FOO.ZIP (lines 1, 2, ";
+      ASSERT_EQ(body.substr(0, repeats.size()), repeats);
       body.erase(0, duplicate + 1);
     }
     EXPECT_EQ(body, c.markLine == 0 ? ""
@@ -554,7 +647,8 @@ TEST_F(ListchkRun, PosixBytesBehindTheMarkOfAListSpeltInLowerCase) {
   EXPECT_EQ(r.output, kBanner +
                           LineFinding("AFTER-EOF", "(line 2: 1 line after the end-of-file mark 0x1A: TIDYLIST keeps "
                                                    "it behind the mark, unseen by DOS programs; remove the mark to "
-                                                   "make it part of the list)") +
+                                                   "make it part of the list)",
+                                      "area1", "sffiles.bbs") +
                           Summary(1, 1, kNothing, 0,
                                   "0 HEADING, 0 SIZE, 0 DATE, 0 CUT, 1 AFTER-EOF, 0 ORPHAN, 0 MOVED, 0 EMPTY, 0 HEADER"));
 }
@@ -571,15 +665,15 @@ TEST_F(ListchkRun, PosixNothingIsFoundInAreasThatTidylistJustRewrote) {
   Put("UPLOADS/SFFILES.BBS", Entry("NEW.ZIP"));
   Put("UPLOADS/new.zip", "new");
   Result r = Check();
-  EXPECT_EQ(r.output, kBanner + Empty("line 4", false, "GAMES") +
+  EXPECT_EQ(r.output, kBanner + Empty("line 4", false, "games", "sffiles.bbs") +
                           LineFinding("MOVED",
                                       "(line 5: a pass-through line below an entry line: TIDYLIST moves it to the top "
                                       "of the list, with /NS too; only at the top can such a line keep its place)",
-                                      "GAMES") +
+                                      "games", "sffiles.bbs") +
                           LineFinding("CUT",
                                       "(line 6: 76 bytes past the first 256 are cut off by TIDYLIST, from \"aaaaaaaaaaa"
                                       "aaaaaaaaa...\"; put them on continuation lines (first byte 0x02) below it)",
-                                      "GAMES") +
+                                      "games", "sffiles.bbs") +
                           Summary(2, 5, kNothing, 0,
                                   "0 HEADING, 0 SIZE, 0 DATE, 1 CUT, 0 AFTER-EOF, 0 ORPHAN, 1 MOVED, 1 EMPTY, 0 HEADER"));
   ASSERT_EQ(Tidylist({"BBS.CFG"}).status, 0);
@@ -602,14 +696,14 @@ TEST_F(ListchkRun, PosixProgressOnlyOnATerminal) {
 
   Result r = Check();
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.output, kBanner + "MISSING    AREA1\\FOO.ZIP\n" + findings +
-                          "ALSO-IN    AREA1\\FOO.ZIP (also in AREA2\\)\n" + summary);
+  const std::string missing = Finding("MISSING", "AREA1", "FOO.ZIP");
+  const std::string alsoIn = Finding("ALSO-IN", "AREA1", "FOO.ZIP", "(also in " + In("AREA2") + ")");
+  EXPECT_EQ(r.output, kBanner + missing + findings + alsoIn + summary);
 
-  const std::string onTerminal = kBanner +
-                                 "Checking File Area 1 - Path: AREA1\\SFFILES.BBS . . . . . DONE!\n"
-                                 "MISSING    AREA1\\FOO.ZIP\n" +
-                                 findings + "Checking File Area 3 - Path: AREA2\\SFFILES.BBS . . . . . DONE!\n" +
-                                 "ALSO-IN    AREA1\\FOO.ZIP (also in AREA2\\)\n" + summary;
+  // The progress line names the list by its host path too.
+  const std::string onTerminal =
+      kBanner + "Checking File Area 1 - Path: " + Host("AREA1/SFFILES.BBS") + " . . . . . DONE!\n" + missing +
+      findings + "Checking File Area 3 - Path: " + Host("AREA2/SFFILES.BBS") + " . . . . . DONE!\n" + alsoIn + summary;
   TerminalResult t = RunOnTerminal(dir_, ListchkCommand(), {"BBS.CFG"}, {{"LC_ALL", "C"}});
   EXPECT_EQ(t.status, 2);
   EXPECT_EQ(t.terminal, onTerminal);

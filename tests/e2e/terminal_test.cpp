@@ -118,13 +118,14 @@ TEST_F(OnTerminal, PosixLongOutputIsConvertedWhole) {
   const Result piped = RunIn(dir_, ListchkCommand(), {"BBS.CFG"});
   ASSERT_EQ(piped.status, 2);
   ASSERT_GT(piped.output.size(), size_t{1} << 16);
-  ASSERT_NE(piped.output.find("\\\xB3" "3999\xC4.\x9B\xB3\n"), std::string::npos);
+  ASSERT_NE(piped.output.find("/\xB3" "3999\xC4.\x9B\xB3\n"), std::string::npos);
 
   const TerminalResult r = RunOnTerminal(dir_, ListchkCommand(), {"BBS.CFG"}, kUtf8);
   EXPECT_EQ(r.status, 2);
   // Less the progress line, which only a terminal gets.
   std::string shown = r.terminal;
-  const std::string progress = "Checking File Area 1 - Path: " + Utf8(area) + "\\SFFILES.BBS . . . . . DONE!\n";
+  const std::string progress =
+      "Checking File Area 1 - Path: " + Utf8((dir_ / area / "SFFILES.BBS").string()) + " . . . . . DONE!\n";
   const size_t at = shown.find(progress);
   ASSERT_NE(at, std::string::npos);
   shown.erase(at, progress.size());

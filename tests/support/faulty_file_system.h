@@ -70,6 +70,7 @@ class FaultyFileSystem final : public dos::FileSystem {
   dos::Status OpenRead(const std::string& path, dos::Share share, std::unique_ptr<dos::File>& file) override;
   dos::Status OpenFolder(const std::string& path, std::unique_ptr<dos::Folder>& folder) override;
   std::string HostPath(const std::string& path) override { return base_.HostPath(path); }
+  char Separator() const override { return base_.Separator(); }
 
   // Reads rules from a setting such as "Rename:2,Write:3+,Replace:1!" (fail
   // the second rename, every write from the third, kill at the first

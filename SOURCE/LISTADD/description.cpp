@@ -279,11 +279,13 @@ class Reading {
       if (seen == limits_.maxMembers) return Fail("too many members");
 
       const char* path = archive_entry_pathname(entry);
-      if (path == nullptr) continue;
-      const Kind kind = KindOf(path);
-      if (kind == Kind::Other || (kind == Kind::Sdi && haveSdi_)) continue;
+      const Kind kind = path == nullptr ? Kind::Other : KindOf(path);
       const auto type = archive_entry_filetype(entry);
-      if (type != AE_IFREG && type != 0) continue;  // a folder, link or device of that name
+      // Not a description file, a second DESC.SDI, or a folder, link or device of that name.
+      if (kind == Kind::Other || (kind == Kind::Sdi && haveSdi_) || (type != AE_IFREG && type != 0)) {
+        if (!PassOver(entry)) return Fail();
+        continue;
+      }
 
       if (archive_entry_is_data_encrypted(entry)) return Fail("encrypted", path);
       std::string raw;
@@ -301,6 +303,38 @@ class Reading {
   }
 
  private:
+  // libarchive passes over a member by itself on the next header, cheaply
+  // where it can seek or knows the packed size. In a compressed stream or a
+  // solid block, or where only unpacking finds a member's end, it would
+  // unpack the member whole: a few KiB of bzip2 unpack to gigabytes. Such a
+  // member is unpacked here instead, counted against maxBytesUnpacked.
+  bool PassOver(struct archive_entry* entry) {
+    if (archive_entry_is_data_encrypted(entry)) return true;  // cannot be unpacked anyway
+    bool unpacks = archive_filter_count(a_) > 1 || !archive_entry_size_is_set(entry);
+    switch (archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) {
+      case ARCHIVE_FORMAT_7ZIP:
+      case ARCHIVE_FORMAT_RAR:
+      case ARCHIVE_FORMAT_RAR_V5:
+      case ARCHIVE_FORMAT_CAB:
+        unpacks = true;
+        break;
+    }
+    if (!unpacks) return true;
+    for (;;) {
+      const void* block = nullptr;
+      size_t size = 0;
+      la_int64_t offset = 0;
+      const int r = archive_read_data_block(a_, &block, &size, &offset);
+      if (r == ARCHIVE_EOF) return true;
+      if (r < ARCHIVE_OK) return false;  // a warning here is a damaged member (a wrong CRC)
+      unpacked_ += size;
+      if (unpacked_ > limits_.maxBytesUnpacked) {
+        unpackLimitReached_ = true;
+        return false;
+      }
+    }
+  }
+
   // At most maxDescriptionBytes; what lies beyond them is never read.
   bool ReadMember(std::string& raw) {
     constexpr size_t kChunk = 16 * 1024;
@@ -337,6 +371,8 @@ class Reading {
     if (member != nullptr) d.member = member;
     if (reason != nullptr) {
       d.reason = reason;
+    } else if (unpackLimitReached_) {
+      d.reason = "too much to unpack";
     } else if (source_.readError) {
       d.reason = "read error";
     } else if (source_.budgetSpent) {
@@ -353,6 +389,8 @@ class Reading {
   const ArchiveLimits& limits_;
   Source source_;
   struct archive* a_ = nullptr;
+  uint64_t unpacked_ = 0;  // by PassOver
+  bool unpackLimitReached_ = false;
   bool haveSdi_ = false;
   std::string sdiMember_;
   std::string sdiRaw_;

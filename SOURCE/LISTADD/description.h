@@ -38,9 +38,13 @@ struct Description {
 // Bounds on the work that one archive may cost. Reading stops at the first
 // one reached; only reads count towards maxBytesRead, seeks and skips do not.
 struct ArchiveLimits {
-  uint64_t maxBytesRead = 32u << 20;      // of the archive, in all
-  uint32_t maxMembers = 4096;             // member headers looked at
+  uint64_t maxBytesRead = 32u << 20;         // of the archive, in all
+  uint32_t maxMembers = 4096;                // member headers looked at
   uint32_t maxDescriptionBytes = 64 * 1024;  // of the description member; the rest is not read
+  // Of the members before the description, where passing over one means
+  // unpacking it (a compressed tar, a solid 7z or rar, a cab folder): what
+  // the packed bytes of maxBytesRead unpack to is not bounded otherwise.
+  uint64_t maxBytesUnpacked = 256u << 20;
 };
 
 Description ReadDescription(ArchiveBytes& archive, const ArchiveLimits& limits = {});

@@ -6,7 +6,8 @@
 //
 // First input byte: bits 0-1 the byte limit, bits 2-3 the member limit, bits
 // 4-5 the description limit, bit 6 a read error from the offset that the
-// second byte gives (in 16-byte steps). The rest is the archive.
+// second byte gives (in 16-byte steps), bit 7 a small unpacking limit. The
+// rest is the archive.
 
 #include <cstddef>
 #include <cstdint>
@@ -103,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   limits.maxBytesRead = kBytes[data[0] & 3];
   limits.maxMembers = kMembers[(data[0] >> 2) & 3];
   limits.maxDescriptionBytes = kDescription[(data[0] >> 4) & 3];
+  if (data[0] & 0x80) limits.maxBytesUnpacked = 10000;
   const uint64_t failAt = (data[0] & 0x40) ? uint64_t{data[1]} * 16 : UINT64_MAX;
   const uint8_t seed = data[1];
   data += 2;

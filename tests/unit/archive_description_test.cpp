@@ -243,6 +243,39 @@ TEST_P(ArchiveFormat, FindsAndCleansTheDescription) {
 INSTANTIATE_TEST_SUITE_P(Tools, ArchiveFormat, testing::ValuesIn(kFormats),
                          [](const testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
 
+// Passing over a member costs unpacking it in a compressed stream or a solid
+// block, and nothing where the reader can seek past it.
+TEST(ArchiveUnpacking, WhatIsUnpackedToPassOverMembersIsBounded) {
+  if (!listadd::ArchiveReadingAvailable()) GTEST_SKIP() << "built without libarchive";
+  struct Unpack {
+    const char* format;
+    DescriptionSource withSmallLimit;
+  } cases[] = {
+      {"tar_bz2", DescriptionSource::Unreadable},  {"tar_gz", DescriptionSource::Unreadable},
+      {"7z", DescriptionSource::Unreadable},       {"cab", DescriptionSource::Unreadable},
+      {"zip", DescriptionSource::Found},           {"tar_ustar", DescriptionSource::Found},
+  };
+  const std::vector<Member> members = {{"BIG.BIN", std::string(4 << 20, '\0')}, {"FILE_ID.DIZ", "After it\r\n"}};
+  for (const Unpack& c : cases) {
+    const Format& format = *std::find_if(std::begin(kFormats), std::end(kFormats),
+                                         [&](const Format& f) { return std::string(f.name) == c.format; });
+    if (!HaveTool(format.tool)) {
+      std::printf("[ format ] %s not covered for unpacking: the tool %s is missing\n", c.format, format.tool);
+      continue;
+    }
+    const std::string archive = MakeArchive(format, members);
+    ASSERT_FALSE(archive.empty()) << c.format;
+    ArchiveLimits small;
+    small.maxBytesUnpacked = 1 << 20;
+    const Description bounded = Read(archive, small);
+    EXPECT_EQ(SourceName(bounded.source), SourceName(c.withSmallLimit)) << c.format << ": " << bounded.reason;
+    if (c.withSmallLimit == DescriptionSource::Unreadable) {
+      EXPECT_EQ(bounded.reason, "too much to unpack") << c.format;
+    }
+    EXPECT_EQ(Read(archive).lines, Lines{"After it"}) << c.format;
+  }
+}
+
 // ---- archives made by hand ------------------------------------------------
 
 uint32_t Crc32(const std::string& data) {
@@ -314,6 +347,38 @@ std::string MakeZip(const std::vector<ZipMember>& members) {
   return zip;
 }
 
+// An LHA archive of stored members (-lh0-, level 0 headers), as DOS archivers
+// wrote them, for a machine without an LHA archiver.
+uint16_t Crc16(const std::string& data) {
+  uint16_t crc = 0;
+  for (unsigned char c : data) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = static_cast<uint16_t>((crc >> 1) ^ (0xA001 & (0u - (crc & 1))));
+  }
+  return crc;
+}
+
+std::string MakeLha(const std::vector<Member>& members) {
+  std::string lha;
+  for (const Member& m : members) {
+    std::string h = "-lh0-";
+    Put32(h, static_cast<uint32_t>(m.bytes.size()));
+    Put32(h, static_cast<uint32_t>(m.bytes.size()));
+    Put32(h, 0x1C2F6000);  // 1994-01-15 12:00
+    h += '\x20';            // attributes
+    h += '\0';              // level 0
+    h += static_cast<char>(m.path.size());
+    h += m.path;
+    Put16(h, Crc16(m.bytes));
+    unsigned sum = 0;
+    for (unsigned char c : h) sum += c;
+    lha += static_cast<char>(h.size());
+    lha += static_cast<char>(sum & 0xFF);
+    lha += h + m.bytes;
+  }
+  return lha + '\0';
+}
+
 class HandMade : public testing::Test {
  protected:
   void SetUp() override {
@@ -379,6 +444,31 @@ TEST_F(HandMade, AMemberClaimingMoreThanTheArchiveHoldsIsDamaged) {
   EXPECT_EQ(SourceName(d.source), SourceName(DescriptionSource::Unreadable));
   EXPECT_EQ(d.reason.rfind("damaged archive", 0), 0u) << d.reason;
   EXPECT_EQ(d.member, "FILE_ID.DIZ");
+}
+
+TEST_F(HandMade, LhaLevel0) {
+  const std::string diz = "Found in an LHA archive\r\n";
+  struct LhaCase {
+    const char* what;
+    std::string bytes;
+    DescriptionSource source;
+  } cases[] = {
+      {"FILE_ID.DIZ", MakeLha({{"README.TXT", "x"}, {"FILE_ID.DIZ", diz}}), DescriptionSource::Found},
+      {"file_id.diz", MakeLha({{"file_id.diz", diz}}), DescriptionSource::Found},
+      {"in a DOS folder only", MakeLha({{"SUB\\FILE_ID.DIZ", diz}}), DescriptionSource::NoDescription},
+      {"a wrong data CRC", [&] {
+         std::string s = MakeLha({{"FILE_ID.DIZ", diz}});
+         s[s.size() - 3] ^= 1;
+         return s;
+       }(), DescriptionSource::Unreadable},
+  };
+  for (const LhaCase& c : cases) {
+    const Description d = Read(c.bytes);
+    EXPECT_EQ(SourceName(d.source), SourceName(c.source)) << c.what << ": " << d.reason;
+    if (c.source == DescriptionSource::Found) {
+      EXPECT_EQ(d.lines, Lines{"Found in an LHA archive"}) << c.what;
+    }
+  }
 }
 
 std::vector<ZipMember> ManyMembers(size_t count, size_t dizAt) {

@@ -21,7 +21,7 @@ if grep -qs TIDYLIST_FUZZ "$root/CMakeLists.txt"; then
 else
   cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" --target fuzz_list fuzz_config -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+cmake --build "$build" --target fuzz_list fuzz_config fuzz_description -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 artifacts=$build/fuzz-artifacts
 logs=$build/fuzz-logs
@@ -31,12 +31,18 @@ trap 'rm -rf "$scratch"' EXIT
 
 status=0
 summary=()
-for target in fuzz_list fuzz_config; do
+for target in fuzz_list fuzz_config fuzz_description; do
   case $target in
     fuzz_list) max_len=4096 ;;
+    fuzz_description) max_len=8192 ;;
     *) max_len=1024 ;;
   esac
-  cp -r "$here/corpus/$target" "$scratch/$target"
+  if [ "$target" = fuzz_description ]; then
+    # Archives are made afresh with the installed tools rather than kept here.
+    bash "$here/make_description_corpus.sh" "$scratch/$target" >/dev/null
+  else
+    cp -r "$here/corpus/$target" "$scratch/$target"
+  fi
   mkdir -p "$scratch/$target-art"
   log=$logs/$target.log
   rc=0

@@ -70,6 +70,27 @@ Tag TagOf(LineTag tag) {
 
 }  // namespace
 
+std::vector<std::string_view> UnlistedFiles(const AreaList& list, const std::vector<dos::DirEntry>& folder) {
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::unordered_map<ShortName, bool, ShortNameHash> listed(&arena);
+  listed.reserve(list.named.size());
+  for (const ListedName& n : list.named) {
+    ShortName key;
+    ShortName::Folded(n.name, key);  // a name field holds at most 12 bytes
+    listed[key] = true;
+  }
+  std::vector<std::string_view> unlisted;
+  for (const dos::DirEntry& e : folder) {
+    if (OnDiskOf(e) != OnDisk::File) continue;
+    ShortName key;
+    // A name longer than 12 bytes cannot be in any entry line: it stays unlisted.
+    if (ShortName::Folded(e.name, key) && (ToolFileDetail(key) || listed.count(key))) continue;
+    unlisted.push_back(e.name);
+  }
+  std::sort(unlisted.begin(), unlisted.end());  // string_view compares bytes as unsigned
+  return unlisted;
+}
+
 std::vector<DistinctName> CheckArea(std::string_view folderPath, std::string_view listName, const AreaList& list,
                                     const std::vector<dos::DirEntry>& folder, const std::vector<LineFinding>& lines,
                                     Report& report) {
@@ -79,23 +100,12 @@ std::vector<DistinctName> CheckArea(std::string_view folderPath, std::string_vie
   std::pmr::unordered_map<ShortName, Slot, ShortNameHash> slots(&arena);
   slots.reserve(folder.size() + list.named.size());
 
-  // The files that may be unlisted, each with its slot. The list, its backup
-  // and the temporary file are the tools' own, in any letter case; sub-folders
-  // and other entries that are no files (nor links to files) do not count. A
-  // name longer than 12 bytes cannot be in any entry line: it stays unlisted.
-  std::vector<std::string_view> unlisted;
-  std::vector<std::pair<std::string_view, const Slot*>> files;
-  files.reserve(folder.size());
+  // What stands in the folder under each name that a list could hold.
   for (const dos::DirEntry& e : folder) {
     ShortName key;
-    const OnDisk disk = OnDiskOf(e);
-    if (!ShortName::Folded(e.name, key)) {
-      if (disk == OnDisk::File) unlisted.push_back(e.name);
-      continue;
-    }
+    if (!ShortName::Folded(e.name, key)) continue;
     Slot& slot = slots[key];
-    slot.disk = std::max(slot.disk, disk);
-    if (disk == OnDisk::File && !ToolFileDetail(key)) files.emplace_back(e.name, &slot);
+    slot.disk = std::max(slot.disk, OnDiskOf(e));
   }
 
   std::vector<DistinctName> distinct;
@@ -154,10 +164,7 @@ std::vector<DistinctName> CheckArea(std::string_view folderPath, std::string_vie
   }
   noNamesBefore(UINT64_MAX);
 
-  for (const auto& [name, slot] : files)
-    if (!slot->listed) unlisted.push_back(name);
-  std::sort(unlisted.begin(), unlisted.end());  // string_view compares bytes as unsigned
-  for (std::string_view name : unlisted) report.Add(Tag::Unlisted, folderPath, name);
+  for (std::string_view name : UnlistedFiles(list, folder)) report.Add(Tag::Unlisted, folderPath, name);
 
   return distinct;
 }

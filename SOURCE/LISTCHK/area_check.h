@@ -29,6 +29,12 @@ struct DistinctName {
   uint64_t line = 0;
 };
 
+// The files in `folder` that no entry of `list` names, sorted bytewise as
+// spelt on disk: files and links to files, but not the list, its backup or
+// the temporary file (in any letter case), and no name that equals a listed
+// one without regard to letter case. LISTADD adds entries for exactly these.
+std::vector<std::string_view> UnlistedFiles(const AreaList& list, const std::vector<dos::DirEntry>& folder);
+
 // `folderPath` is the area folder's host path with its separator at the end,
 // as the findings show it, and `listName` the list's name as spelt on disk;
 // `lines` are the list's line findings, in line order. A symbolic link

@@ -37,18 +37,31 @@ ListReplacement::~ListReplacement() {
   folder_.reset();
 }
 
+void ListReplacement::Out(std::string_view text) {
+  if (midLine_) Say(context_.console, "\n");
+  midLine_ = false;
+  Say(context_.console, text);
+}
+void ListReplacement::OutLine(std::string_view text) {
+  Out(text);
+  Say(context_.console, "\n");
+}
+
 void ListReplacement::Fail(const dos::Status& status) { Complain(context_.console, context_.program, status); }
 void ListReplacement::Fail(const std::string& path, const char* reason) {
   Complain(context_.console, context_.program, path, reason);
 }
 
-bool ListReplacement::LockArea() {
+bool ListReplacement::LockArea() { return OpenArea(true); }
+
+bool ListReplacement::OpenArea(bool lock) {
   dos::Status s = context_.files.OpenFolder(paths_.directory, folder_);
   if (!s.ok()) {
-    Say(context_.console, Fill(text::kErrorOpening, paths_.list));
+    Out(Fill(text::kErrorOpening, paths_.list));
     Fail(s);
     return false;
   }
+  if (!lock) return true;
   s = folder_->Lock();
   if (s.ok()) return true;
   if (s.failure() == dos::Failure::Unsupported) {
@@ -56,9 +69,9 @@ bool ListReplacement::LockArea() {
     return true;
   }
   if (s.failure() == dos::Failure::Busy)
-    SayLine(context_.console, Fill(text::kAreaBusy, paths_.directory) + text::kHaltingSuffix);
+    OutLine(Fill(text::kAreaBusy, paths_.directory) + text::kHaltingSuffix);
   else
-    Say(context_.console, Fill(text::kErrorOpening, paths_.list));
+    Out(Fill(text::kErrorOpening, paths_.list));
   Fail(s);
   folder_.reset();
   return false;
@@ -72,7 +85,7 @@ ListReplacement::Found ListReplacement::OpenList() {
     if (!spelt.ok()) {
       // Open, yet not to be found by its name: nothing is touched.
       held_.reset();
-      Say(context_.console, Fill(text::kErrorOpening, paths_.list));
+      Out(Fill(text::kErrorOpening, paths_.list));
       Fail(spelt);
       return Found::Stopped;
     }
@@ -88,13 +101,13 @@ ListReplacement::Found ListReplacement::OpenList() {
       missing_ = std::move(s);
       return Found::Missing;
     case dos::Failure::Ambiguous:
-      Say(context_.console, Fill(text::kAmbiguous, paths_.list));
+      Out(Fill(text::kAmbiguous, paths_.list));
       break;
     case dos::Failure::IsLink:
-      Say(context_.console, Fill(text::kIsALink, paths_.list));
+      Out(Fill(text::kIsALink, paths_.list));
       break;
     default:
-      Say(context_.console, Fill(text::kErrorOpening, paths_.list));
+      Out(Fill(text::kErrorOpening, paths_.list));
       break;
   }
   Fail(s);
@@ -102,7 +115,7 @@ ListReplacement::Found ListReplacement::OpenList() {
 }
 
 void ListReplacement::SayMissing() {
-  Say(context_.console, Fill(text::kErrorOpening, paths_.list));
+  Out(Fill(text::kErrorOpening, paths_.list));
   Fail(missing_);
 }
 
@@ -158,7 +171,8 @@ bool ListReplacement::ReadList(OldList& old, bool midLine) {
   }
   if (!error.ok()) {
     old.bytes.clear();
-    Say(context_.console, std::string(midLine ? "\n" : "") + Fill(text::kErrorReadingList, paths_.list));
+    if (midLine) midLine_ = true;
+    Out(Fill(text::kErrorReadingList, paths_.list));
     Fail(error);
     DeleteOurTemp();
     return false;
@@ -182,8 +196,8 @@ void ListReplacement::ClearStale() {
 bool ListReplacement::CreateTemp() {
   const dos::Status s = folder_->CreateNew(tempName_, dos::Share::DenyReadWrite, temp_);
   if (!s.ok()) {
-    Say(context_.console, Fill(text::kErrorOpeningTemp, paths_.temp));
-    SayLine(context_.console, text::kProgramHalting);
+    Out(Fill(text::kErrorOpeningTemp, paths_.temp));
+    OutLine(text::kProgramHalting);
     Fail(s);
     return false;
   }
@@ -191,8 +205,8 @@ bool ListReplacement::CreateTemp() {
   const dos::Status known = temp_->Info(tempInfo_);
   if (!known.ok()) {
     // Made by us this moment, in a folder that we hold: the name is ours.
-    Say(context_.console, Fill(text::kErrorOpeningTemp, paths_.temp));
-    SayLine(context_.console, text::kProgramHalting);
+    Out(Fill(text::kErrorOpeningTemp, paths_.temp));
+    OutLine(text::kProgramHalting);
     Fail(known);
     temp_.reset();
     folder_->Delete(tempName_);
@@ -202,7 +216,7 @@ bool ListReplacement::CreateTemp() {
   if (held_) {
     const dos::Status mode = temp_->TakeOwnerAndMode(old_);
     if (!mode.ok()) {
-      Say(context_.console, Fill(text::kErrorWritingTemp, paths_.temp));
+      Out(Fill(text::kErrorWritingTemp, paths_.temp));
       Fail(mode);
       DeleteOurTemp();
       return false;
@@ -217,7 +231,7 @@ bool ListReplacement::FinishTemp(dos::TextWriter& writer) {
   if (s.ok()) s = temp_->Info(written);
   if (s.ok()) tempInfo_ = written;
   if (!s.ok()) {
-    Say(context_.console, Fill(text::kErrorWritingTemp, paths_.temp));
+    Out(Fill(text::kErrorWritingTemp, paths_.temp));
     Fail(s);
     DeleteOurTemp();
     return false;
@@ -283,7 +297,7 @@ void ListReplacement::DeleteOurTemp() {
     gone = unknown.ok();  // not there, or another program's by now: not ours to remove
   }
   // A complete new list that could not be checked or removed stays, and is said.
-  if (!gone && tempComplete_) Say(context_.console, Fill(text::kNewListKept, paths_.temp));
+  if (!gone && tempComplete_) Out(Fill(text::kNewListKept, paths_.temp));
 }
 
 ListReplacement::Holds ListReplacement::Holding(const std::string& name, const dos::FileInfo& expected) {
@@ -296,9 +310,9 @@ ListReplacement::Holds ListReplacement::Holding(const std::string& name, const d
 // that cannot be checked is said as well, since it was ours last.
 void ListReplacement::SayWhereCopiesAre() {
   if (Holding(listName_, old_) != Holds::Yes && Holding(backupName_, old_) != Holds::No)
-    Say(context_.console, Fill(text::kOldListKept, paths_.backup));
+    Out(Fill(text::kOldListKept, paths_.backup));
   if (tempComplete_ && Holding(listName_, tempInfo_) != Holds::Yes && Holding(tempName_, tempInfo_) != Holds::No)
-    Say(context_.console, Fill(text::kNewListKept, paths_.temp));
+    Out(Fill(text::kNewListKept, paths_.temp));
 }
 
 bool ListReplacement::KeepAppended(uint64_t from, uint64_t to) {
@@ -316,12 +330,12 @@ bool ListReplacement::KeepAppended(uint64_t from, uint64_t to) {
   if (s.ok() && at < to) s = dos::Status(dos::Failure::Other, 0, held_->path(), "the list became shorter while it was read");
   if (s.ok()) s = temp_->Sync();
   if (!s.ok()) {
-    Say(context_.console, Fill(text::kAppendNotKept, paths_.list));
+    Out(Fill(text::kAppendNotKept, paths_.list));
     Fail(s);
     SayWhereCopiesAre();
     return false;
   }
-  Say(context_.console, Fill(Fill(text::kAppendKept, static_cast<long long>(to - from)), paths_.list));
+  Out(Fill(Fill(text::kAppendKept, static_cast<long long>(to - from)), paths_.list));
   return true;
 }
 
@@ -331,11 +345,11 @@ bool ListReplacement::KeepAppended(uint64_t from, uint64_t to) {
 void ListReplacement::StopChanged(const dos::Status& unknown) {
   if (!unknown.ok()) {
     // The check itself failed: nothing is known to have changed.
-    Say(context_.console, Fill(text::kErrorChecking, paths_.list));
+    Out(Fill(text::kErrorChecking, paths_.list));
     Fail(unknown);
     return;
   }
-  Say(context_.console, Fill(text::kListChanged, paths_.list));
+  Out(Fill(text::kListChanged, paths_.list));
   Fail(held_->path(), dos::reason::kChanged);
 }
 
@@ -369,8 +383,8 @@ bool ListReplacement::PutInPlace() {
   dos::Status s = folder_->Link(listName_, backupName_);
   if (s.failure() == dos::Failure::Unsupported) return PutInPlaceByRenames();
   if (!s.ok()) {
-    SayLine(context_.console, text::kErrorCreatingBackup);
-    SayLine(context_.console, text::kReversing);
+    OutLine(text::kErrorCreatingBackup);
+    OutLine(text::kReversing);
     Fail(s);
     DeleteOurTemp();
     return false;
@@ -386,8 +400,8 @@ bool ListReplacement::PutInPlace() {
   // One replacing rename puts the new list in place.
   s = folder_->Replace(tempName_, listName_);
   if (!s.ok()) {
-    SayLine(context_.console, text::kErrorCreatingList);
-    SayLine(context_.console, text::kResetting);
+    OutLine(text::kErrorCreatingList);
+    OutLine(text::kResetting);
     Fail(s);
     if (Refers(listName_, old_)) {
       // The old list never left: its second name and our file go.
@@ -405,8 +419,8 @@ bool ListReplacement::PutInPlaceByRenames() {
   // No hard links here: the two renames that never replace.
   dos::Status s = folder_->Rename(listName_, backupName_);
   if (!s.ok()) {
-    SayLine(context_.console, text::kErrorCreatingBackup);
-    SayLine(context_.console, text::kReversing);
+    OutLine(text::kErrorCreatingBackup);
+    OutLine(text::kReversing);
     Fail(s);
     DeleteOurTemp();
     return false;
@@ -414,15 +428,15 @@ bool ListReplacement::PutInPlaceByRenames() {
   stage_ = Stage::Replacing;
   s = folder_->Rename(tempName_, listName_);
   if (!s.ok()) {
-    SayLine(context_.console, text::kErrorCreatingList);
-    SayLine(context_.console, text::kResetting);
+    OutLine(text::kErrorCreatingList);
+    OutLine(text::kResetting);
     Fail(s);
     const dos::Status back = folder_->Rename(backupName_, listName_);
     if (!back.ok()) {
       // Every copy keeps its name, and the messages say where each is.
-      Say(context_.console, Fill(text::kOldListNotPutBack, paths_.backup));
+      Out(Fill(text::kOldListNotPutBack, paths_.backup));
       Fail(back);
-      if (Refers(tempName_, tempInfo_)) Say(context_.console, Fill(text::kNewListKept, paths_.temp));
+      if (Refers(tempName_, tempInfo_)) Out(Fill(text::kNewListKept, paths_.temp));
     } else {
       DeleteOurTemp();
     }
@@ -451,7 +465,7 @@ bool ListReplacement::Finish(bool linked) {
     dos::Status s;
     if (Refers(backupName_, old_, &s)) s = folder_->Delete(backupName_);
     if (!s.ok() && s.failure() != dos::Failure::NotFound) {
-      Say(context_.console, Fill(text::kOldListKept, paths_.backup));
+      Out(Fill(text::kOldListKept, paths_.backup));
       Fail(s);
     }
   }
@@ -466,10 +480,10 @@ bool ListReplacement::Finish(bool linked) {
 bool ListReplacement::PutFirstList() {
   const dos::Status s = folder_->Rename(tempName_, listName_);
   if (!s.ok()) {
-    SayLine(context_.console, text::kErrorCreatingList);
+    OutLine(text::kErrorCreatingList);
     Fail(s);
     tempIsOurs_ = false;  // it holds the only copy of the new entries
-    Say(context_.console, Fill(text::kNewListKept, paths_.temp));
+    Out(Fill(text::kNewListKept, paths_.temp));
     return false;
   }
   folder_->Sync();

@@ -60,6 +60,11 @@ class ListReplacement {
   // Opens the area folder and takes its lock. A folder that is not there
   // stops as a list that cannot be opened.
   bool LockArea();
+  // The same, with the lock only when `lock`: a look that changes nothing needs none.
+  bool OpenArea(bool lock);
+  dos::Folder& folder() { return *folder_; }
+  // The console is in the middle of a line: the next message begins a new one.
+  void SetMidLine(bool midLine) { midLine_ = midLine; }
 
   enum class Found {
     List,     // open and held
@@ -108,6 +113,8 @@ class ListReplacement {
   bool Finish(bool linked);
   void DeleteOurTemp();
   void SayWhereCopiesAre();
+  void Out(std::string_view text);
+  void OutLine(std::string_view text);
   void Fail(const dos::Status& status);
   void Fail(const std::string& path, const char* reason);
 
@@ -126,6 +133,7 @@ class ListReplacement {
   Stage stage_ = Stage::Preparing;
   bool tempIsOurs_ = false;
   bool tempComplete_ = false;  // written and made durable
+  bool midLine_ = false;
   dos::Status missing_;  // why OpenList found no list
 };
 

@@ -1,0 +1,3 @@
+#include "add_entries.h"
+
+int main(int argc, char** argv) { return listadd::AddEntries(argc, argv, dos::HostServices()); }

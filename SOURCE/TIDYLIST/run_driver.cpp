@@ -140,7 +140,8 @@ int Run(int argc, char** argv, const dos::Services& services) {
   for (;;) {
     n = config.ReadLine(line, bbs::kAreaLineBound);
     if (n == 0) break;
-    if (n < 0) {
+    // A line that a read error cut short is no area line: it may name another folder.
+    if (n < 0 || !config.status().ok()) {
       // A failed read is no end of the areas: the rest would go unprocessed unnoticed.
       Say(console, Fill(bbs::text::kErrorReadingConfig, configPath));
       bbs::Complain(console, text::kProgram, config.status());

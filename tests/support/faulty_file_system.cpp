@@ -229,7 +229,7 @@ dos::Status FaultyFileSystem::OpenRead(const std::string& path, dos::Share share
     dos::Status s = base_.OpenRead(path, share, inner);
     if (s.ok()) {
       AllocationFaults::Pause pause;
-      file = std::make_unique<FaultyFile>(*this, std::move(inner), "");
+      file = std::make_unique<FaultyFile>(*this, std::move(inner), kOpenedByPath);
     }
     return s;
   });

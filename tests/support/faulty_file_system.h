@@ -53,8 +53,11 @@ struct FaultRule {
   dos::Failure failure = dos::Failure::Other;
   std::function<void()> call;  // Call: runs before the Nth call, which then goes on
   bool afterCall = false;      // Call: runs right after the Nth call instead
-  std::string folder;          // only calls in this host folder count (empty: every call)
+  std::string folder;          // only calls in this host folder count (empty: every call;
+                               // kOpenedByPath: the files opened by path, such as the configuration)
 };
+
+inline constexpr const char* kOpenedByPath = "(opened by path)";
 
 class FaultyFileSystem final : public dos::FileSystem {
  public:

@@ -226,10 +226,14 @@ bool ListReplacement::CreateTemp() {
 }
 
 bool ListReplacement::FinishTemp(dos::TextWriter& writer) {
-  dos::Status s = writer.Flush() ? temp_->Sync() : writer.status();
-  dos::FileInfo written;
-  if (s.ok()) s = temp_->Info(written);
-  if (s.ok()) tempInfo_ = written;
+  return FinishTemp(writer.Flush() ? dos::Status() : writer.status());
+}
+
+bool ListReplacement::FinishTemp(const dos::Status& written) {
+  dos::Status s = written.ok() ? temp_->Sync() : written;
+  dos::FileInfo made;
+  if (s.ok()) s = temp_->Info(made);
+  if (s.ok()) tempInfo_ = made;
   if (!s.ok()) {
     Out(Fill(text::kErrorWritingTemp, paths_.temp));
     Fail(s);

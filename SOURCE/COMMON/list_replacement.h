@@ -84,6 +84,8 @@ class ListReplacement {
   bool CreateTemp();
   dos::File& temp() { return *temp_; }
   bool FinishTemp(dos::TextWriter& writer);
+  // The same for a new list written otherwise: `written` is how that went.
+  bool FinishTemp(const dos::Status& written);
   bool PutInPlace();
   // The first list of an area that had none: the temporary file gets the
   // list's name, never replacing one that appeared meanwhile.

@@ -1,10 +1,12 @@
 #include "load_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "entry_layout.h"
 #include "line_class.h"
-#include "lines.h"
+#include "parallel.h"
 #include "text_mode.h"
 #include "tidy.h"
 
@@ -14,28 +16,8 @@ namespace {
 using bbs::ClassOf;
 using bbs::LineClass;
 
-// Counts entry and continuation lines so that the table is sized once.
-void CountLines(const EntryTable& table, size_t& entries, size_t& continuations, size_t& passThrough) {
-  entries = continuations = passThrough = 0;
-  bbs::ForEachLine(table.text.data(), table.text.size(), [&](uint64_t offset, uint64_t) {
-    switch (ClassOf(table.text[offset])) {
-      case LineClass::Entry:
-        ++entries;
-        break;
-      case LineClass::Continuation:
-        if (entries > 0)
-          ++continuations;
-        else
-          ++passThrough;
-        break;
-      case LineClass::PassThrough:
-        ++passThrough;
-        break;
-      case LineClass::Empty:
-        break;
-    }
-  });
-}
+// Below this a list is loaded in one part: the threads would cost more than they save.
+constexpr uint64_t kPartBytes = 2 << 20;
 
 bool OnlyLineEnds(const uint8_t* p, size_t n) {
   for (size_t i = 0; i < n; ++i)
@@ -43,67 +25,159 @@ bool OnlyLineEnds(const uint8_t* p, size_t n) {
   return true;
 }
 
-}  // namespace
+// The lines of one part of the text, filed. Continuation lines before the
+// part's first entry belong to an entry of an earlier part, if there is one.
+struct Part {
+  uint64_t begin = 0, end = 0;  // [begin, end) of the text, whole lines
+  std::vector<LineSpan> before;  // the lines before the first entry: pass-through and continuation
+  std::vector<bool> beforeIsContinuation;
+  std::vector<Entry> entries;          // firstContinuation counted within `continuations`
+  std::vector<LineSpan> continuations;  // of `entries`
+  std::vector<LineSpan> passThrough;    // after the first entry
+};
 
-void TakeListText(bbs::Bytes&& raw, EntryTable& table) {
-  table.text = std::move(raw);
-  table.afterEof.clear();
-  size_t end = table.text.size();
-  if (const void* eof = end == 0 ? nullptr : std::memchr(table.text.data(), dos::kEndOfFile, end)) {
-    end = static_cast<size_t>(static_cast<const uint8_t*>(eof) - table.text.data());
-    const uint8_t* rest = table.text.data() + end + 1;
-    const size_t restSize = table.text.size() - end - 1;
-    // DOS programs never see these bytes; they are kept behind the mark.
-    if (!OnlyLineEnds(rest, restSize)) table.afterEof.assign(rest, rest + restSize);
+// The line [at, end) of the text (a line feed at end - 1 if it has one) as
+// text mode reads it: its CRs dropped in place. The new length.
+uint64_t DropLineCrs(uint8_t* line, uint64_t length) {
+  const void* cr = std::memchr(line, dos::kCr, static_cast<size_t>(length));
+  if (!cr) return length;
+  // Nearly every line of a list ends in CR LF: the CR is the last but one byte.
+  const uint64_t at = static_cast<uint64_t>(static_cast<const uint8_t*>(cr) - line);
+  if (at + 2 == length && line[length - 1] == dos::kLf) {
+    line[at] = dos::kLf;
+    return length - 1;
   }
-  table.text.resize(dos::DropCrs(table.text.data(), end));
+  return dos::DropCrs(line, static_cast<size_t>(length));
 }
 
-void LoadList(EntryTable& table, bool reformat, bool capitalize) {
-  size_t entryCount = 0, continuationCount = 0, passCount = 0;
-  CountLines(table, entryCount, continuationCount, passCount);
-  // The records count in 32 bits; a list with more lines than that is
-  // larger than any memory it would have to fit in.
-  if (entryCount >= UINT32_MAX || continuationCount >= UINT32_MAX) throw std::bad_alloc();
-  table.file.clear();
-  table.continuations.clear();
-  table.passThrough.clear();
-  table.order.clear();
-  table.file.reserve(entryCount);
-  table.continuations.reserve(continuationCount);
-  table.passThrough.reserve(passCount);
-
-  uint8_t* base = table.text.data();
-  bbs::ForEachLine(base, table.text.size(), [&](uint64_t offset, uint64_t length) {
-    uint8_t* line = base + offset;
+void FilePart(uint8_t* base, Part& part, bool reformat, bool capitalize) {
+  uint64_t pos = part.begin;
+  while (pos < part.end) {
+    const void* lf = std::memchr(base + pos, '\n', static_cast<size_t>(part.end - pos));
+    const uint64_t next = lf ? static_cast<uint64_t>(static_cast<const uint8_t*>(lf) - base) + 1 : part.end;
+    uint8_t* line = base + pos;
+    uint64_t length = DropLineCrs(line, next - pos);
+    const uint64_t offset = pos;
+    pos = next;
+    if (length == 0) continue;  // nothing but CRs: text mode reads nothing there
     switch (ClassOf(line[0])) {
       case LineClass::Entry: {
         if (reformat) bbs::ReformatEntryLine(line, length);
-        if (capitalize) bbs::CapitalizeLine(line, length, 32);
+        if (capitalize) bbs::CapitalizeLine(line, length, bbs::layout::kDescription);
         Entry e;
         e.lineOffset = offset;
         e.lineLength = length;
-        e.firstContinuation = static_cast<uint32_t>(table.continuations.size());
-        table.file.push_back(e);
+        e.firstContinuation = static_cast<uint32_t>(part.continuations.size());
+        part.entries.push_back(e);
         break;
       }
       case LineClass::Continuation:
-        if (table.file.empty()) {
-          // No entry to belong to: kept where the header lines go.
-          table.passThrough.push_back(LineSpan{offset, length});
-          break;
-        }
         if (capitalize) bbs::CapitalizeLine(line, length, 0);
-        table.continuations.push_back(LineSpan{offset, length});
-        ++table.file.back().continuationCount;
+        if (part.entries.empty()) {
+          part.before.push_back(LineSpan{offset, length});
+          part.beforeIsContinuation.push_back(true);
+        } else {
+          part.continuations.push_back(LineSpan{offset, length});
+          ++part.entries.back().continuationCount;
+        }
         break;
       case LineClass::Empty:
         break;
       case LineClass::PassThrough:
-        table.passThrough.push_back(LineSpan{offset, length});
+        if (part.entries.empty()) {
+          part.before.push_back(LineSpan{offset, length});
+          part.beforeIsContinuation.push_back(false);
+        } else {
+          part.passThrough.push_back(LineSpan{offset, length});
+        }
         break;
     }
+  }
+}
+
+}  // namespace
+
+void TakeListText(bbs::Bytes&& raw, EntryTable& table, bbs::WorkPool* pool) {
+  table.text = std::move(raw);
+  table.afterEof.clear();
+  const uint64_t size = table.text.size();
+  // The first 0x1A, part by part.
+  const size_t parts = pool && size >= 2 * kPartBytes ? static_cast<size_t>(std::min<uint64_t>(size / kPartBytes, 64)) : 1;
+  std::vector<uint64_t> found(parts, size);
+  bbs::ForEachPart(pool, parts, [&](size_t k) {
+    const uint64_t begin = size * k / parts, end = size * (k + 1) / parts;
+    if (end > begin)
+      if (const void* eof = std::memchr(table.text.data() + begin, dos::kEndOfFile, static_cast<size_t>(end - begin)))
+        found[k] = static_cast<uint64_t>(static_cast<const uint8_t*>(eof) - table.text.data());
   });
+  const uint64_t end = *std::min_element(found.begin(), found.end());
+  if (end < size) {
+    const uint8_t* rest = table.text.data() + end + 1;
+    const size_t restSize = static_cast<size_t>(size - end - 1);
+    // DOS programs never see these bytes; they are kept behind the mark.
+    if (!OnlyLineEnds(rest, restSize)) table.afterEof.assign(rest, rest + restSize);
+  }
+  table.text.resize(static_cast<size_t>(end));
+}
+
+void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* pool) {
+  table.file.clear();
+  table.continuations.clear();
+  table.passThrough.clear();
+  table.order.clear();
+  uint8_t* base = table.text.data();
+  const uint64_t size = table.text.size();
+
+  // Parts of whole lines: each boundary moved to behind the next line feed.
+  size_t count = pool && size >= 2 * kPartBytes ? static_cast<size_t>(std::min<uint64_t>(size / kPartBytes, 256)) : 1;
+  std::vector<Part> parts(count);
+  uint64_t at = 0;
+  for (size_t k = 0; k < count; ++k) {
+    parts[k].begin = at;
+    uint64_t end = k + 1 == count ? size : std::max(at, size * (k + 1) / count);
+    if (end < size && end > 0 && base[end - 1] != '\n') {
+      const void* lf = std::memchr(base + end, '\n', static_cast<size_t>(size - end));
+      end = lf ? static_cast<uint64_t>(static_cast<const uint8_t*>(lf) - base) + 1 : size;
+    }
+    parts[k].end = at = end;
+  }
+  bbs::ForEachPart(pool, count, [&](size_t k) { FilePart(base, parts[k], reformat, capitalize); });
+
+  // The parts joined in order. A continuation line before a part's first
+  // entry belongs to the entry before it, if the list has one by then, and
+  // passes through with the header lines otherwise.
+  uint64_t entries = 0, continuations = 0, passThrough = 0;
+  for (const Part& p : parts) {
+    entries += p.entries.size();
+    continuations += p.continuations.size() + p.before.size();
+    passThrough += p.passThrough.size() + p.before.size();
+  }
+  // The records count in 32 bits; a list with more lines than that is
+  // larger than any memory it would have to fit in.
+  if (entries >= UINT32_MAX || continuations >= UINT32_MAX) throw std::bad_alloc();
+  table.file.reserve(static_cast<size_t>(entries));
+  table.continuations.reserve(static_cast<size_t>(continuations));
+  table.passThrough.reserve(static_cast<size_t>(passThrough));
+  for (Part& p : parts) {
+    for (size_t i = 0; i < p.before.size(); ++i) {
+      if (p.beforeIsContinuation[i] && !table.file.empty()) {
+        table.continuations.push_back(p.before[i]);
+        ++table.file.back().continuationCount;
+      } else {
+        table.passThrough.push_back(p.before[i]);
+      }
+    }
+    const uint32_t shift = static_cast<uint32_t>(table.continuations.size());
+    for (Entry e : p.entries) {
+      e.firstContinuation += shift;
+      table.file.push_back(e);
+    }
+    table.continuations.insert(table.continuations.end(), p.continuations.begin(), p.continuations.end());
+    table.passThrough.insert(table.passThrough.end(), p.passThrough.begin(), p.passThrough.end());
+    std::vector<LineSpan>().swap(p.before);  // freed as it goes
+    std::vector<Entry>().swap(p.entries);
+    std::vector<LineSpan>().swap(p.continuations);
+  }
 }
 
 void FreeEntries(EntryTable& table) {

@@ -4,20 +4,27 @@
 #include <cstdint>
 #include <vector>
 
+#include "bytes.h"
 #include "entry_table.h"
+
+namespace bbs {
+class WorkPool;
+}
 
 namespace tidylist {
 
-// Turns the list's raw bytes into its text as DOS text mode reads it: the
-// first 0x1A ends it and every CR before it is dropped. What follows the
-// 0x1A is kept in table.afterEof when it holds anything but line ends.
-void TakeListText(bbs::Bytes&& raw, EntryTable& table);
+// Keeps the list's raw bytes up to its first 0x1A, where DOS text mode ends
+// it; what follows the 0x1A is kept in table.afterEof when it holds anything
+// but line ends.
+void TakeListText(bbs::Bytes&& raw, EntryTable& table, bbs::WorkPool* pool = nullptr);
 
-// Files every line of table.text by its class: an entry line, tidied, starts
+// Files every line of table.text by its class, each line read as DOS text
+// mode reads it (its CRs dropped, in place): an entry line, tidied, starts
 // an entry; a continuation line, capitalized, joins the current one; an
 // empty line is dropped; every other line passes through to the top of the
-// new list. Prints nothing.
-void LoadList(EntryTable& table, bool reformat, bool capitalize);
+// new list. Prints nothing. A pool shares the lines out; the table is the
+// same with or without one.
+void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* pool = nullptr);
 
 // Releases every line, continuation list and record of the table.
 void FreeEntries(EntryTable& table);

@@ -41,9 +41,9 @@ AreaResult ReplaceList(const bbs::Context& context, bbs::ListReplacement& replac
   {
     bbs::OldList old;
     if (!replacement.ReadList(old, true)) return AreaResult::Halt;
-    TakeListText(std::move(old.bytes), table);
+    TakeListText(std::move(old.bytes), table, context.pool);
   }
-  LoadList(table, options.reformat, options.capitalize);
+  LoadList(table, options.reformat, options.capitalize, context.pool);
   Say(console, text::kDone);
 
   if (options.sort) {
@@ -54,10 +54,9 @@ AreaResult ReplaceList(const bbs::Context& context, bbs::ListReplacement& replac
     Say(console, text::kDone);
   }
 
-  dos::TextWriter writer(replacement.temp());
-  WriteNewList(table, writer);
+  const dos::Status written = WriteNewListInBlocks(table, replacement.temp(), context.pool);
   FreeEntries(table);
-  if (!replacement.FinishTemp(writer)) return AreaResult::Halt;
+  if (!replacement.FinishTemp(written)) return AreaResult::Halt;
   return replacement.PutInPlace() ? AreaResult::Done : AreaResult::Halt;
 }
 

@@ -1,5 +1,17 @@
 #include "write_entries.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "bytes.h"
+#include "work_pool.h"
+
 namespace tidylist {
 
 void WriteEntries(const EntryTable& table, dos::TextWriter& out) {
@@ -28,6 +40,233 @@ void WriteNewList(const EntryTable& table, dos::TextWriter& out) {
     out.WriteRaw(&dos::kEndOfFile, 1);
     out.WriteRaw(table.afterEof.data(), table.afterEof.size());
   }
+}
+
+namespace {
+
+constexpr size_t kEntriesPerBlock = 8192;       // about a megabyte of a typical list
+constexpr uint64_t kSyncEvery = 16 << 20;       // bytes written between two syncs meanwhile
+constexpr size_t kBlocksAhead = 4;              // per thread: formatted, not yet written
+
+// A line as the new list holds it: without its line feed, then CR LF.
+inline uint64_t OutLength(uint64_t length, const uint8_t* line) {
+  return (length > 0 && line[length - 1] == '\n' ? length - 1 : length) + 2;
+}
+inline uint8_t* PutLine(uint8_t* to, const uint8_t* line, uint64_t length) {
+  const uint64_t n = length > 0 && line[length - 1] == '\n' ? length - 1 : length;
+  std::memcpy(to, line, static_cast<size_t>(n));
+  to[n] = dos::kCr;
+  to[n + 1] = dos::kLf;
+  return to + n + 2;
+}
+
+// The entries [first, last) of the order, formatted.
+void Format(const EntryTable& table, size_t first, size_t last, bbs::Bytes& out) {
+  uint64_t size = 0;
+  for (size_t n = first; n < last; ++n) {
+    const Entry& e = table.at(n);
+    size += OutLength(e.lineLength, table.line(e));
+    const LineSpan* c = table.continuations.data() + e.firstContinuation;
+    for (uint32_t k = 0; k < e.continuationCount; ++k)
+      size += OutLength(c[k].length, table.text.data() + c[k].offset);
+  }
+  out.resize(static_cast<size_t>(size));
+  uint8_t* to = out.data();
+  for (size_t n = first; n < last; ++n) {
+    const Entry& e = table.at(n);
+    to = PutLine(to, table.line(e), e.lineLength);
+    const LineSpan* c = table.continuations.data() + e.firstContinuation;
+    for (uint32_t k = 0; k < e.continuationCount; ++k) to = PutLine(to, table.text.data() + c[k].offset, c[k].length);
+  }
+}
+
+// Syncs the file now and then on a thread of its own while it is written.
+class Syncer {
+ public:
+  Syncer(dos::File& file, bool wanted) : file_(file) {
+    if (!wanted) return;
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::exception&) {
+      // no thread: the last sync does it all
+    }
+  }
+  ~Syncer() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+  void Written(uint64_t bytes) {
+    if (!thread_.joinable()) return;
+    pending_ += bytes;
+    if (pending_ < kSyncEvery) return;
+    pending_ = 0;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      asked_ = true;
+    }
+    wake_.notify_one();
+  }
+  dos::Status status() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return status_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return asked_ || done_; });
+      if (done_) return;
+      asked_ = false;
+      lock.unlock();
+      dos::Status s = file_.Sync();
+      lock.lock();
+      if (!s.ok() && status_.ok()) status_ = std::move(s);
+    }
+  }
+
+  dos::File& file_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool asked_ = false, done_ = false;
+  uint64_t pending_ = 0;  // the writer's only
+  dos::Status status_;
+  std::thread thread_;
+};
+
+// The blocks of the entries, formatted by whoever claims them first and
+// written strictly in order by the writer, which formats a block itself
+// when nobody has claimed it yet: a pool busy elsewhere slows it, never stops it.
+class Blocks {
+ public:
+  Blocks(const EntryTable& table, size_t ahead) : table_(table), ahead_(ahead) {
+    const size_t count = table.file.size();
+    slots_.resize((count + kEntriesPerBlock - 1) / kEntriesPerBlock);
+  }
+  size_t size() const { return slots_.size(); }
+
+  // A helper: formats blocks until none is left or the writer stopped.
+  void Help() {
+    for (;;) {
+      const size_t i = next_.fetch_add(1);
+      if (i >= slots_.size()) return;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [&] { return stop_ || i < written_ + ahead_; });
+        if (stop_) return;
+      }
+      Fill(i);
+    }
+  }
+
+  // The writer: block i, formatted.
+  const bbs::Bytes& Take(size_t i) {
+    size_t expected = i;
+    if (next_.compare_exchange_strong(expected, i + 1)) {
+      Fill(i);  // nobody had it
+    } else {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ready_.wait(lock, [&] { return slots_[i].done; });
+    }
+    if (slots_[i].failed) throw std::bad_alloc();
+    return slots_[i].bytes;
+  }
+  void Written(size_t i) {
+    bbs::Bytes().swap(slots_[i].bytes);
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      written_ = i + 1;
+    }
+    room_.notify_all();
+  }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      stop_ = true;
+    }
+    room_.notify_all();
+  }
+
+ private:
+  struct Slot {
+    bbs::Bytes bytes;
+    bool done = false;
+    bool failed = false;
+  };
+  void Fill(size_t i) {
+    Slot& s = slots_[i];
+    bool failed = false;
+    try {
+      const size_t first = i * kEntriesPerBlock;
+      Format(table_, first, std::min(first + kEntriesPerBlock, table_.file.size()), s.bytes);
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      s.failed = failed;
+      s.done = true;
+    }
+    ready_.notify_all();
+  }
+
+  const EntryTable& table_;
+  const size_t ahead_;
+  std::vector<Slot> slots_;
+  std::atomic<size_t> next_{0};
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  size_t written_ = 0;
+  bool stop_ = false;
+};
+
+}  // namespace
+
+dos::Status WriteNewListInBlocks(const EntryTable& table, dos::File& file, bbs::WorkPool* pool) {
+  // Only a list that is large gains from it; a small one is written with one sync.
+  Syncer syncer(file, table.text.size() >= 2 * kSyncEvery);
+  // The header lines, and a small list whole, the plain way.
+  {
+    dos::TextWriter head(file, 1 << 20);
+    for (const LineSpan& s : table.passThrough) head.WriteLine(table.text.data() + s.offset, s.length);
+    if (!head.Flush()) return head.status();
+    syncer.Written(head.written());
+  }
+  const unsigned threads = pool ? pool->threads() : 1;
+  Blocks blocks(table, kBlocksAhead * threads);
+  dos::Status failed;
+  {
+    std::optional<bbs::TaskGroup> helpers;
+    if (pool && blocks.size() > 1) {
+      helpers.emplace(*pool);
+      for (unsigned k = 1; k < threads; ++k) helpers->Run([&blocks] { blocks.Help(); });
+    }
+    try {
+      for (size_t i = 0; i < blocks.size() && failed.ok(); ++i) {
+        const bbs::Bytes& bytes = blocks.Take(i);
+        failed = file.Write(bytes.data(), bytes.size());
+        syncer.Written(bytes.size());
+        blocks.Written(i);
+      }
+    } catch (...) {
+      blocks.Stop();
+      if (helpers) helpers->Wait();
+      throw;
+    }
+    blocks.Stop();
+    if (helpers) helpers->Wait();
+  }
+  if (failed.ok() && !table.afterEof.empty()) {
+    // DOS programs still see exactly the lines they saw; nothing is lost.
+    failed = file.Write(&dos::kEndOfFile, 1);
+    if (failed.ok()) failed = file.Write(table.afterEof.data(), table.afterEof.size());
+  }
+  if (failed.ok()) failed = syncer.status();
+  return failed;
 }
 
 }  // namespace tidylist

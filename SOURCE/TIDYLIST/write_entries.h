@@ -3,7 +3,12 @@
 #pragma once
 
 #include "entry_table.h"
+#include "file_system.h"
 #include "text_mode.h"
+
+namespace bbs {
+class WorkPool;
+}
 
 namespace tidylist {
 
@@ -12,5 +17,11 @@ void WriteEntries(const EntryTable& table, dos::TextWriter& out);
 
 // The whole new list.
 void WriteNewList(const EntryTable& table, dos::TextWriter& out);
+
+// The whole new list into `file`: formatted in blocks on the pool's threads
+// and written in order by this one, while another thread makes what is
+// written durable every so often, so that little is left for the last sync.
+// The same bytes as WriteNewList. The first failure of a write or a sync.
+dos::Status WriteNewListInBlocks(const EntryTable& table, dos::File& file, bbs::WorkPool* pool);
 
 }  // namespace tidylist

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -42,14 +44,40 @@ EntryTable Taken(const std::string& raw) {
   return table;
 }
 
-TEST(TakeListText, DropsEveryCrAndEndsAtTheFirst0x1A) {
+// Every line of a loaded table, in the order of the list: what text mode
+// reads of it, but for the empty lines, which are dropped.
+std::string LinesInListOrder(const EntryTable& table) {
+  std::vector<LineSpan> all = table.passThrough;
+  for (const Entry& e : table.file) all.push_back(LineSpan{e.lineOffset, e.lineLength});
+  all.insert(all.end(), table.continuations.begin(), table.continuations.end());
+  std::sort(all.begin(), all.end(), [](const LineSpan& a, const LineSpan& b) { return a.offset < b.offset; });
+  std::string out;
+  for (const LineSpan& s : all) out += Span(table, s);
+  return out;
+}
+
+std::string WithoutEmptyLines(const std::string& text) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (!(end == at + 1 && text[at] == '\n')) out += text.substr(at, end - at);
+    at = end;
+  }
+  return out;
+}
+
+TEST(TakeListText, EndsAtTheFirst0x1AAndLoadingDropsEveryCr) {
   std::string big;
   for (int i = 0; i < 5000; ++i) big += "line " + std::to_string(i) + (i % 7 ? "\r\n" : "\r\r\n");
   const std::vector<std::string> inputs = {"", "ab\r\ncd", "\r\r\r", "x\r\ny\x1Az\r\n", Bytes("\0\r\n\0"), big,
-                                           big + "\x1A" + big, "\x1A" "all after the mark"};
+                                           big + "\x1A" + big, "\x1A" "all after the mark", "a\rb\r\r\nc\r"};
   for (const std::string& input : inputs) {
-    const EntryTable table = Taken(input);
-    EXPECT_EQ(Text(table.text), TextModeOf(input)) << "input size " << input.size();
+    EntryTable table = Taken(input);
+    EXPECT_EQ(Text(table.text), input.substr(0, input.find('\x1A'))) << "input size " << input.size();
+    LoadList(table, false, false);
+    EXPECT_EQ(LinesInListOrder(table), WithoutEmptyLines(TextModeOf(input))) << "input size " << input.size();
   }
 }
 
@@ -59,14 +87,14 @@ TEST(TakeListText, KeepsWhatFollowsTheMarkOnlyWhenItHoldsMoreThanLineEnds) {
     std::string text;
     std::string afterEof;
   } cases[] = {
-      {"A\r\n", "A\n", ""},                                     // no mark
-      {"A\r\n\x1A", "A\n", ""},                                 // the usual mark at the end
-      {"A\r\n\x1A\r\n\x1A\x1A\n\r", "A\n", ""},                 // line ends and marks only
-      {"A\r\n\x1A" "B\r\n", "A\n", "B\r\n"},                    // kept as it stood, CRs and all
-      {"A\x1A\r\n\x1A junk\x1A", "A", "\r\n\x1A junk\x1A"},     // from the byte after the first mark
-      {Bytes("A\r\n\x1A\0"), "A\n", Bytes("\0")},               // a NUL is more than a line end
+      {"A\r\n", "A\r\n", ""},                                     // no mark
+      {"A\r\n\x1A", "A\r\n", ""},                                 // the usual mark at the end
+      {"A\r\n\x1A\r\n\x1A\x1A\n\r", "A\r\n", ""},                 // line ends and marks only
+      {"A\r\n\x1A" "B\r\n", "A\r\n", "B\r\n"},                    // kept as it stood, CRs and all
+      {"A\x1A\r\n\x1A junk\x1A", "A", "\r\n\x1A junk\x1A"},       // from the byte after the first mark
+      {Bytes("A\r\n\x1A\0"), "A\r\n", Bytes("\0")},               // a NUL is more than a line end
       {"\x1A\xFE", "", "\xFE"},
-      {"A\r\n\x1A\t", "A\n", "\t"},                             // so is any other control byte
+      {"A\r\n\x1A\t", "A\r\n", "\t"},                             // so is any other control byte
   };
   for (const Case& c : cases) {
     const EntryTable table = Taken(c.raw);

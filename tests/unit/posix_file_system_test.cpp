@@ -932,7 +932,7 @@ TEST_F(PosixFileSystemTest, LargeListsReadWhole) {
   EXPECT_EQ(all.size(), raw.size() + 5 + rest.size());
   tidylist::EntryTable table;
   tidylist::TakeListText(bbs::Bytes(all.begin(), all.end()), table);
-  EXPECT_TRUE(std::string(table.text.begin(), table.text.end()) == text + "tail");
+  EXPECT_TRUE(std::string(table.text.begin(), table.text.end()) == raw + "tail");
   EXPECT_EQ(std::string(table.afterEof.begin(), table.afterEof.end()), rest);
 }
 

@@ -16,9 +16,6 @@ namespace {
 using bbs::ClassOf;
 using bbs::LineClass;
 
-// Below this a list is loaded in one part: the threads would cost more than they save.
-constexpr uint64_t kPartBytes = 2 << 20;
-
 bool OnlyLineEnds(const uint8_t* p, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (p[i] != dos::kCr && p[i] != dos::kLf && p[i] != dos::kEndOfFile) return false;
@@ -97,12 +94,12 @@ void FilePart(uint8_t* base, Part& part, bool reformat, bool capitalize) {
 
 }  // namespace
 
-void TakeListText(bbs::Bytes&& raw, EntryTable& table, bbs::WorkPool* pool) {
+void TakeListText(bbs::Bytes&& raw, EntryTable& table, bbs::WorkPool* pool, uint64_t partBytes) {
   table.text = std::move(raw);
   table.afterEof.clear();
   const uint64_t size = table.text.size();
   // The first 0x1A, part by part.
-  const size_t parts = pool && size >= 2 * kPartBytes ? static_cast<size_t>(std::min<uint64_t>(size / kPartBytes, 64)) : 1;
+  const size_t parts = pool && size >= 2 * partBytes ? static_cast<size_t>(std::min<uint64_t>(size / partBytes, 64)) : 1;
   std::vector<uint64_t> found(parts, size);
   bbs::ForEachPart(pool, parts, [&](size_t k) {
     const uint64_t begin = size * k / parts, end = size * (k + 1) / parts;
@@ -120,7 +117,7 @@ void TakeListText(bbs::Bytes&& raw, EntryTable& table, bbs::WorkPool* pool) {
   table.text.resize(static_cast<size_t>(end));
 }
 
-void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* pool) {
+void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* pool, uint64_t partBytes) {
   table.file.clear();
   table.continuations.clear();
   table.passThrough.clear();
@@ -129,7 +126,7 @@ void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* 
   const uint64_t size = table.text.size();
 
   // Parts of whole lines: each boundary moved to behind the next line feed.
-  size_t count = pool && size >= 2 * kPartBytes ? static_cast<size_t>(std::min<uint64_t>(size / kPartBytes, 256)) : 1;
+  size_t count = pool && size >= 2 * partBytes ? static_cast<size_t>(std::min<uint64_t>(size / partBytes, 256)) : 1;
   std::vector<Part> parts(count);
   uint64_t at = 0;
   for (size_t k = 0; k < count; ++k) {

@@ -16,7 +16,12 @@ namespace tidylist {
 // Keeps the list's raw bytes up to its first 0x1A, where DOS text mode ends
 // it; what follows the 0x1A is kept in table.afterEof when it holds anything
 // but line ends.
-void TakeListText(bbs::Bytes&& raw, EntryTable& table, bbs::WorkPool* pool = nullptr);
+// Below this many bytes a list is taken and loaded in one part: more threads
+// would cost more than they save.
+inline constexpr uint64_t kLoadPartBytes = 2 << 20;
+
+void TakeListText(bbs::Bytes&& raw, EntryTable& table, bbs::WorkPool* pool = nullptr,
+                  uint64_t partBytes = kLoadPartBytes);
 
 // Files every line of table.text by its class, each line read as DOS text
 // mode reads it (its CRs dropped, in place): an entry line, tidied, starts
@@ -24,7 +29,8 @@ void TakeListText(bbs::Bytes&& raw, EntryTable& table, bbs::WorkPool* pool = nul
 // empty line is dropped; every other line passes through to the top of the
 // new list. Prints nothing. A pool shares the lines out; the table is the
 // same with or without one.
-void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* pool = nullptr);
+void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* pool = nullptr,
+              uint64_t partBytes = kLoadPartBytes);
 
 // Releases every line, continuation list and record of the table.
 void FreeEntries(EntryTable& table);

@@ -1,5 +1,6 @@
 #include "write_entries.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -44,7 +45,6 @@ void WriteNewList(const EntryTable& table, dos::TextWriter& out) {
 
 namespace {
 
-constexpr size_t kEntriesPerBlock = 8192;       // about a megabyte of a typical list
 constexpr uint64_t kSyncEvery = 16 << 20;       // bytes written between two syncs meanwhile
 constexpr size_t kBlocksAhead = 4;              // per thread: formatted, not yet written
 
@@ -143,9 +143,9 @@ class Syncer {
 // when nobody has claimed it yet: a pool busy elsewhere slows it, never stops it.
 class Blocks {
  public:
-  Blocks(const EntryTable& table, size_t ahead) : table_(table), ahead_(ahead) {
+  Blocks(const EntryTable& table, size_t perBlock, size_t ahead) : table_(table), perBlock_(perBlock), ahead_(ahead) {
     const size_t count = table.file.size();
-    slots_.resize((count + kEntriesPerBlock - 1) / kEntriesPerBlock);
+    slots_.resize((count + perBlock - 1) / perBlock);
   }
   size_t size() const { return slots_.size(); }
 
@@ -201,8 +201,8 @@ class Blocks {
     Slot& s = slots_[i];
     bool failed = false;
     try {
-      const size_t first = i * kEntriesPerBlock;
-      Format(table_, first, std::min(first + kEntriesPerBlock, table_.file.size()), s.bytes);
+      const size_t first = i * perBlock_;
+      Format(table_, first, std::min(first + perBlock_, table_.file.size()), s.bytes);
     } catch (const std::bad_alloc&) {
       failed = true;
     }
@@ -215,6 +215,7 @@ class Blocks {
   }
 
   const EntryTable& table_;
+  const size_t perBlock_;
   const size_t ahead_;
   std::vector<Slot> slots_;
   std::atomic<size_t> next_{0};
@@ -226,7 +227,8 @@ class Blocks {
 
 }  // namespace
 
-dos::Status WriteNewListInBlocks(const EntryTable& table, dos::File& file, bbs::WorkPool* pool) {
+dos::Status WriteNewListInBlocks(const EntryTable& table, dos::File& file, bbs::WorkPool* pool,
+                                 size_t entriesPerBlock) {
   // Only a list that is large gains from it; a small one is written with one sync.
   Syncer syncer(file, table.text.size() >= 2 * kSyncEvery);
   // The header lines, and a small list whole, the plain way.
@@ -237,7 +239,7 @@ dos::Status WriteNewListInBlocks(const EntryTable& table, dos::File& file, bbs::
     syncer.Written(head.written());
   }
   const unsigned threads = pool ? pool->threads() : 1;
-  Blocks blocks(table, kBlocksAhead * threads);
+  Blocks blocks(table, std::max<size_t>(entriesPerBlock, 1), kBlocksAhead * threads);
   dos::Status failed;
   {
     std::optional<bbs::TaskGroup> helpers;

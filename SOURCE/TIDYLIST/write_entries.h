@@ -22,6 +22,8 @@ void WriteNewList(const EntryTable& table, dos::TextWriter& out);
 // and written in order by this one, while another thread makes what is
 // written durable every so often, so that little is left for the last sync.
 // The same bytes as WriteNewList. The first failure of a write or a sync.
-dos::Status WriteNewListInBlocks(const EntryTable& table, dos::File& file, bbs::WorkPool* pool);
+inline constexpr size_t kEntriesPerBlock = 8192;  // about a megabyte of a typical list
+dos::Status WriteNewListInBlocks(const EntryTable& table, dos::File& file, bbs::WorkPool* pool,
+                                 size_t entriesPerBlock = kEntriesPerBlock);
 
 }  // namespace tidylist

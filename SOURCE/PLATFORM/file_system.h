@@ -68,6 +68,9 @@ class File {
   virtual Status Append(const uint8_t* data, size_t n) = 0;
   // What was written made durable.
   virtual Status Sync() = 0;
+  // Starts making what was written so far durable, without waiting for it,
+  // so that a Sync later has less left to do. Where the host cannot, nothing.
+  virtual void StartSync() {}
   // Once; a second call gives the first one's result.
   virtual Status Close() = 0;
   // Identity, size and time through the handle, wherever the name went.

@@ -92,6 +92,14 @@ class PosixFile final : public File {
     return Status();
   }
 
+  void StartSync() override {
+#if defined(__linux__)
+    // Writeback of what is in the page cache begins now; the fsync to come
+    // waits only for what is still on its way.
+    if (fd_ >= 0) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  }
+
   Status Close() override {
     if (fd_ < 0) return closed_;
     if (close(fd_) != 0 && errno != EINTR) closed_ = FromErrno(errno, path_);

@@ -140,41 +140,62 @@ void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* 
   }
   bbs::ForEachPart(pool, count, [&](size_t k) { FilePart(base, parts[k], reformat, capitalize); });
 
-  // The parts joined in order. A continuation line before a part's first
-  // entry belongs to the entry before it, if the list has one by then, and
-  // passes through with the header lines otherwise.
-  uint64_t entries = 0, continuations = 0, passThrough = 0;
-  for (const Part& p : parts) {
-    entries += p.entries.size();
-    continuations += p.continuations.size() + p.before.size();
-    passThrough += p.passThrough.size() + p.before.size();
+  // The parts joined in order, each part copied to its place by a thread of
+  // its own. A continuation line before a part's first entry belongs to the
+  // entry before it, if the list has one by then; otherwise it passes through
+  // with the header lines.
+  struct Place {
+    uint64_t entry = 0, continuation = 0, pass = 0;
+    uint64_t attached = 0;  // leading continuation lines that join an earlier entry
+  };
+  std::vector<Place> places(count + 1);
+  bool anyEntry = false;
+  for (size_t k = 0; k < count; ++k) {
+    const Part& p = parts[k];
+    Place& here = places[k];
+    uint64_t leadingContinuations = 0;
+    for (bool c : p.beforeIsContinuation) leadingContinuations += c;
+    here.attached = anyEntry ? leadingContinuations : 0;
+    Place& next = places[k + 1];
+    next.entry = here.entry + p.entries.size();
+    next.continuation = here.continuation + here.attached + p.continuations.size();
+    next.pass = here.pass + (p.before.size() - here.attached) + p.passThrough.size();
+    anyEntry = anyEntry || !p.entries.empty();
   }
   // The records count in 32 bits; a list with more lines than that is
   // larger than any memory it would have to fit in.
-  if (entries >= UINT32_MAX || continuations >= UINT32_MAX) throw std::bad_alloc();
-  table.file.reserve(static_cast<size_t>(entries));
-  table.continuations.reserve(static_cast<size_t>(continuations));
-  table.passThrough.reserve(static_cast<size_t>(passThrough));
-  for (Part& p : parts) {
+  if (places[count].entry >= UINT32_MAX || places[count].continuation >= UINT32_MAX) throw std::bad_alloc();
+  table.file.resize(static_cast<size_t>(places[count].entry));
+  table.continuations.resize(static_cast<size_t>(places[count].continuation));
+  table.passThrough.resize(static_cast<size_t>(places[count].pass));
+  bbs::ForEachPart(pool, count, [&](size_t k) {
+    Part& p = parts[k];
+    const Place& at = places[k];
+    uint64_t c = at.continuation, t = at.pass;
     for (size_t i = 0; i < p.before.size(); ++i) {
-      if (p.beforeIsContinuation[i] && !table.file.empty()) {
-        table.continuations.push_back(p.before[i]);
-        ++table.file.back().continuationCount;
-      } else {
-        table.passThrough.push_back(p.before[i]);
-      }
+      if (p.beforeIsContinuation[i] && at.attached > 0)
+        table.continuations[c++] = p.before[i];
+      else
+        table.passThrough[t++] = p.before[i];
     }
-    const uint32_t shift = static_cast<uint32_t>(table.continuations.size());
-    for (Entry e : p.entries) {
-      e.firstContinuation += shift;
-      table.file.push_back(e);
+    const uint32_t shift = static_cast<uint32_t>(c);
+    Entry* e = table.file.data() + at.entry;
+    for (Entry entry : p.entries) {
+      entry.firstContinuation += shift;
+      *e++ = entry;
     }
-    table.continuations.insert(table.continuations.end(), p.continuations.begin(), p.continuations.end());
-    table.passThrough.insert(table.passThrough.end(), p.passThrough.begin(), p.passThrough.end());
-    std::vector<LineSpan>().swap(p.before);  // freed as it goes
+    std::copy(p.continuations.begin(), p.continuations.end(), table.continuations.begin() + static_cast<std::ptrdiff_t>(c));
+    std::copy(p.passThrough.begin(), p.passThrough.end(), table.passThrough.begin() + static_cast<std::ptrdiff_t>(t));
+    // Freed as it goes.
+    std::vector<LineSpan>().swap(p.before);
+    std::vector<bool>().swap(p.beforeIsContinuation);
     std::vector<Entry>().swap(p.entries);
     std::vector<LineSpan>().swap(p.continuations);
-  }
+    std::vector<LineSpan>().swap(p.passThrough);
+  });
+  // The leading continuation lines of a part join the last entry before it.
+  for (size_t k = 0; k < count; ++k)
+    if (places[k].attached > 0) table.file[static_cast<size_t>(places[k].entry) - 1].continuationCount += static_cast<uint32_t>(places[k].attached);
 }
 
 void FreeEntries(EntryTable& table) {

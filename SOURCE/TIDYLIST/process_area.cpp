@@ -1,6 +1,7 @@
 #include "process_area.h"
 
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "config_areas.h"
@@ -9,6 +10,7 @@
 #include "say.h"
 #include "sort.h"
 #include "sort_records.h"
+#include "work_pool.h"
 #include "write_entries.h"
 
 namespace tidylist {
@@ -55,8 +57,19 @@ AreaResult ReplaceList(const bbs::Context& context, bbs::ListReplacement& replac
   }
 
   const dos::Status written = WriteNewListInBlocks(table, replacement.temp(), context.pool);
-  FreeEntries(table);
-  if (!replacement.FinishTemp(written)) return AreaResult::Halt;
+  {
+    // The table's memory goes back while the new list is made durable.
+    std::optional<bbs::TaskGroup> freeing;
+    if (context.pool && table.text.size() >= kLoadPartBytes) {
+      freeing.emplace(*context.pool);
+      freeing->Run([&table] { FreeEntries(table); });
+    } else {
+      FreeEntries(table);
+    }
+    const bool finished = replacement.FinishTemp(written);
+    if (freeing) freeing->Wait();
+    if (!finished) return AreaResult::Halt;
+  }
   return replacement.PutInPlace() ? AreaResult::Done : AreaResult::Halt;
 }
 

@@ -1,9 +1,11 @@
 #include "sort.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "entry_layout.h"
+#include "parallel.h"
 
 namespace tidylist {
 namespace {
@@ -65,26 +67,33 @@ void SortDateD(SortRecord* records, int64_t count, bbs::WorkPool* pool) { SortRe
 
 void SortEntries(EntryTable& table, SortMode mode, bbs::WorkPool* pool) {
   const bool byName = mode == SortMode::Name;
-  std::vector<SortRecord> records(table.file.size());
-  for (size_t n = 0; n < table.file.size(); ++n) {
-    const Entry& e = table.file[n];
-    uint8_t key[12];
-    if (byName)
-      MakeNameKey(table.line(e), e.lineLength, key);
-    else
-      MakeDateKey(table.line(e), e.lineLength, key);
-    const SortKey words = KeyWords(key);
-    records[n] = SortRecord{words.head, words.tail, static_cast<uint32_t>(n)};
-  }
-  const int64_t count = static_cast<int64_t>(records.size());
+  const size_t count = table.file.size();
+  std::vector<SortRecord> records(count);
+  // The keys, in parts: each one reads its line, wherever it lies.
+  constexpr size_t kKeysPerPart = 1 << 16;
+  const size_t parts = (count + kKeysPerPart - 1) / kKeysPerPart;
+  bbs::ForEachPart(count >= 2 * kKeysPerPart ? pool : nullptr, parts, [&](size_t part) {
+    const size_t end = std::min(count, (part + 1) * kKeysPerPart);
+    for (size_t n = part * kKeysPerPart; n < end; ++n) {
+      const Entry& e = table.file[n];
+      uint8_t key[12];
+      if (byName)
+        MakeNameKey(table.line(e), e.lineLength, key);
+      else
+        MakeDateKey(table.line(e), e.lineLength, key);
+      const SortKey words = KeyWords(key);
+      records[n] = SortRecord{words.head, words.tail, static_cast<uint32_t>(n)};
+    }
+  });
+  const int64_t total = static_cast<int64_t>(count);
   if (mode == SortMode::DateDescending)
-    SortDateD(records.data(), count, pool);
+    SortDateD(records.data(), total, pool);
   else if (mode == SortMode::DateAscending)
-    SortDateA(records.data(), count, pool);
+    SortDateA(records.data(), total, pool);
   else
-    SortName(records.data(), count, pool);
-  table.order.resize(records.size());
-  for (size_t n = 0; n < records.size(); ++n) table.order[n] = records[n].index;
+    SortName(records.data(), total, pool);
+  table.order.resize(count);
+  for (size_t n = 0; n < count; ++n) table.order[n] = records[n].index;
 }
 
 }  // namespace tidylist

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -48,94 +49,65 @@ namespace {
 constexpr uint64_t kSyncEvery = 16 << 20;       // bytes written between two syncs meanwhile
 constexpr size_t kBlocksAhead = 4;              // per thread: formatted, not yet written
 
-// A line as the new list holds it: without its line feed, then CR LF.
-inline uint64_t OutLength(uint64_t length, const uint8_t* line) {
-  return (length > 0 && line[length - 1] == '\n' ? length - 1 : length) + 2;
-}
-inline uint8_t* PutLine(uint8_t* to, const uint8_t* line, uint64_t length) {
-  const uint64_t n = length > 0 && line[length - 1] == '\n' ? length - 1 : length;
-  std::memcpy(to, line, static_cast<size_t>(n));
-  to[n] = dos::kCr;
-  to[n + 1] = dos::kLf;
-  return to + n + 2;
+// Memory for one block, kept from block to block; never cleared, since only
+// what is written into it is read.
+struct Buffer {
+  std::unique_ptr<uint8_t[]> data;
+  size_t capacity = 0;
+
+  void Reserve(size_t n) {
+    if (n <= capacity) return;
+    const size_t grown = std::max(n, std::max<size_t>(capacity * 2, 1 << 16));
+    std::unique_ptr<uint8_t[]> bigger(new uint8_t[grown]);
+    if (capacity > 0) std::memcpy(bigger.get(), data.get(), capacity);
+    data = std::move(bigger);
+    capacity = grown;
+  }
+};
+
+// The entries [first, last) of the order, formatted into `out`. The bytes it holds now.
+size_t Format(const EntryTable& table, size_t first, size_t last, Buffer& out) {
+  constexpr size_t kAhead = 16;  // lines asked for ahead: after a sort they lie anywhere
+  size_t used = 0;
+  auto put = [&](const uint8_t* line, uint64_t length) {
+    const uint64_t n = length > 0 && line[length - 1] == '\n' ? length - 1 : length;
+    out.Reserve(static_cast<size_t>(used + n + 2));
+    std::memcpy(out.data.get() + used, line, static_cast<size_t>(n));
+    out.data[used + n] = dos::kCr;
+    out.data[used + n + 1] = dos::kLf;
+    used += static_cast<size_t>(n) + 2;
+  };
+  for (size_t n = first; n < last; ++n) {
+    if (n + kAhead < last) {
+      const uint8_t* ahead = table.line(table.at(n + kAhead));
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+    }
+    const Entry& e = table.at(n);
+    put(table.line(e), e.lineLength);
+    const LineSpan* c = table.continuations.data() + e.firstContinuation;
+    for (uint32_t k = 0; k < e.continuationCount; ++k) put(table.text.data() + c[k].offset, c[k].length);
+  }
+  return used;
 }
 
-// The entries [first, last) of the order, formatted.
-void Format(const EntryTable& table, size_t first, size_t last, bbs::Bytes& out) {
-  uint64_t size = 0;
-  for (size_t n = first; n < last; ++n) {
-    const Entry& e = table.at(n);
-    size += OutLength(e.lineLength, table.line(e));
-    const LineSpan* c = table.continuations.data() + e.firstContinuation;
-    for (uint32_t k = 0; k < e.continuationCount; ++k)
-      size += OutLength(c[k].length, table.text.data() + c[k].offset);
-  }
-  out.resize(static_cast<size_t>(size));
-  uint8_t* to = out.data();
-  for (size_t n = first; n < last; ++n) {
-    const Entry& e = table.at(n);
-    to = PutLine(to, table.line(e), e.lineLength);
-    const LineSpan* c = table.continuations.data() + e.firstContinuation;
-    for (uint32_t k = 0; k < e.continuationCount; ++k) to = PutLine(to, table.text.data() + c[k].offset, c[k].length);
-  }
-}
-
-// Syncs the file now and then on a thread of its own while it is written.
+// Starts the writeback of what was written every kSyncEvery bytes, so that
+// the last sync waits for little.
 class Syncer {
  public:
-  Syncer(dos::File& file, bool wanted) : file_(file) {
-    if (!wanted) return;
-    try {
-      thread_ = std::thread([this] { Run(); });
-    } catch (const std::exception&) {
-      // no thread: the last sync does it all
-    }
-  }
-  ~Syncer() {
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      done_ = true;
-    }
-    wake_.notify_one();
-    if (thread_.joinable()) thread_.join();
-  }
+  Syncer(dos::File& file, bool wanted) : file_(file), wanted_(wanted) {}
   void Written(uint64_t bytes) {
-    if (!thread_.joinable()) return;
+    if (!wanted_) return;
     pending_ += bytes;
     if (pending_ < kSyncEvery) return;
     pending_ = 0;
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      asked_ = true;
-    }
-    wake_.notify_one();
-  }
-  dos::Status status() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return status_;
+    file_.StartSync();
   }
 
  private:
-  void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return asked_ || done_; });
-      if (done_) return;
-      asked_ = false;
-      lock.unlock();
-      dos::Status s = file_.Sync();
-      lock.lock();
-      if (!s.ok() && status_.ok()) status_ = std::move(s);
-    }
-  }
-
   dos::File& file_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool asked_ = false, done_ = false;
-  uint64_t pending_ = 0;  // the writer's only
-  dos::Status status_;
-  std::thread thread_;
+  const bool wanted_;
+  uint64_t pending_ = 0;
 };
 
 // The blocks of the entries, formatted by whoever claims them first and
@@ -163,8 +135,8 @@ class Blocks {
     }
   }
 
-  // The writer: block i, formatted.
-  const bbs::Bytes& Take(size_t i) {
+  // The writer: block i, formatted: its bytes and how many.
+  const uint8_t* Take(size_t i, size_t& used) {
     size_t expected = i;
     if (next_.compare_exchange_strong(expected, i + 1)) {
       Fill(i);  // nobody had it
@@ -173,13 +145,16 @@ class Blocks {
       ready_.wait(lock, [&] { return slots_[i].done; });
     }
     if (slots_[i].failed) throw std::bad_alloc();
-    return slots_[i].bytes;
+    used = slots_[i].used;
+    return slots_[i].bytes.data.get();
   }
   void Written(size_t i) {
-    bbs::Bytes().swap(slots_[i].bytes);
     {
       std::lock_guard<std::mutex> hold(mutex_);
       written_ = i + 1;
+      // Its memory goes to the next block to be formatted: fresh memory for
+      // every block would cost a fault for each of its pages.
+      spare_.push_back(std::move(slots_[i].bytes));
     }
     room_.notify_all();
   }
@@ -193,16 +168,24 @@ class Blocks {
 
  private:
   struct Slot {
-    bbs::Bytes bytes;
+    Buffer bytes;
+    size_t used = 0;
     bool done = false;
     bool failed = false;
   };
   void Fill(size_t i) {
     Slot& s = slots_[i];
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (!spare_.empty()) {
+        s.bytes = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
     bool failed = false;
     try {
       const size_t first = i * perBlock_;
-      Format(table_, first, std::min(first + perBlock_, table_.file.size()), s.bytes);
+      s.used = Format(table_, first, std::min(first + perBlock_, table_.file.size()), s.bytes);
     } catch (const std::bad_alloc&) {
       failed = true;
     }
@@ -218,6 +201,7 @@ class Blocks {
   const size_t perBlock_;
   const size_t ahead_;
   std::vector<Slot> slots_;
+  std::vector<Buffer> spare_;
   std::atomic<size_t> next_{0};
   std::mutex mutex_;
   std::condition_variable ready_, room_;
@@ -249,9 +233,10 @@ dos::Status WriteNewListInBlocks(const EntryTable& table, dos::File& file, bbs::
     }
     try {
       for (size_t i = 0; i < blocks.size() && failed.ok(); ++i) {
-        const bbs::Bytes& bytes = blocks.Take(i);
-        failed = file.Write(bytes.data(), bytes.size());
-        syncer.Written(bytes.size());
+        size_t used = 0;
+        const uint8_t* bytes = blocks.Take(i, used);
+        failed = file.Write(bytes, used);
+        syncer.Written(used);
         blocks.Written(i);
       }
     } catch (...) {
@@ -267,7 +252,6 @@ dos::Status WriteNewListInBlocks(const EntryTable& table, dos::File& file, bbs::
     failed = file.Write(&dos::kEndOfFile, 1);
     if (failed.ok()) failed = file.Write(table.afterEof.data(), table.afterEof.size());
   }
-  if (failed.ok()) failed = syncer.status();
   return failed;
 }
 

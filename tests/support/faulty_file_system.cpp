@@ -60,6 +60,7 @@ class FaultyFileSystem::FaultyFile final : public dos::File {
   dos::Status Append(const uint8_t* data, size_t n) override {
     return fs_.Around(Op::Write, folder_, path(), [&] { return base_->Append(data, n); });
   }
+  void StartSync() override { base_->StartSync(); }
   dos::Status Sync() override {
     return fs_.Around(Op::Sync, folder_, path(), [&] { return base_->Sync(); });
   }

@@ -309,7 +309,9 @@ TEST_F(ListaddRun, SizesAsTidylistLeavesThem) {
   std::string entries;
   std::vector<std::string> each;
   for (uint64_t size : sizes) {
-    const std::string name = "S" + std::to_string(size) + ".BIN";
+    std::string name = std::to_string(size);
+    name.insert(0, 1, 'S');
+    name += ".BIN";
     PutOld("AREA1/" + name, std::string(size, 'x'));
     each.push_back(Entry(name, size, "01/02/95", {kNoDescription}));
   }

@@ -101,6 +101,21 @@ TEST_F(ListaddInMemory, AnAppendMeanwhileIsKept) {
   }
 }
 
+// A file that cannot be opened still gets its entry, with the placeholder,
+// and standard error says why.
+TEST_F(ListaddInMemory, AFileThatCannotBeOpened) {
+  FaultRule rule;
+  rule.op = Op::Open;
+  rule.n = 3;  // the configuration, the list, then the file
+  rule.failure = dos::Failure::Denied;
+  faulty_->Add(rule);
+  const InProcessRun r = Run();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kOld + kNewEntry);
+  EXPECT_EQ(r.err, "listadd: AREA1\\NEW.TXT: injected failure of Open\n");
+  EXPECT_EQ(faulty_->Failed(Op::Open), 1u);
+}
+
 // Another run holds the area: nothing is touched and the run stops; a look
 // with /NW takes no lock and goes through.
 TEST_F(ListaddInMemory, AnotherProgramHoldsTheArea) {

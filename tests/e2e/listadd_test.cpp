@@ -321,7 +321,10 @@ TEST_F(ListaddRun, SizesAsTidylistLeavesThem) {
   for (const std::string& e : sorted) entries += e;
   const Result r = Listadd({"BBS.CFG"});
   EXPECT_EQ(r.status, 0) << r.output << r.errors;
+  EXPECT_EQ(r.output, kBanner + Adding(1, "AREA1\\SFFILES.BBS") + Added(6) + AllDone(6));
+  EXPECT_EQ(r.errors, "");
   EXPECT_EQ(Get("AREA1/SFFILES.BBS"), entries);
+  EXPECT_EQ(Get("AREA1/SFFILES.TDL"), "");
   EXPECT_EQ(Entry("S1234567.BIN", 1234567, "01/02/95", {"X"}), "S1234567.BIN 1234,567  01/02/95  X\r\n");
   EXPECT_EQ(Entry("S7.BIN", 7, "01/02/95", {"X"}), "S7.BIN           ,  7  01/02/95  X\r\n");
   TidylistKeeps("AREA1/SFFILES.BBS", each);
@@ -437,9 +440,11 @@ TEST_F(ListaddRun, PosixDatesOutsideTheYearsOfTheList) {
   EXPECT_EQ(r.output, kBanner + Adding(1, "AREA1\\SFFILES.BBS") + Added(5) + "* NOTE: " + Host("AREA1/A1975.TXT") +
                           " Dated 01/01/80: Its Date Is Before 1980!!\n" + "* NOTE: " + Host("AREA1/A2100.TXT") +
                           " Dated 12/31/79: Its Date Is After 2079!!\n" + AllDone(5));
+  EXPECT_EQ(r.errors, "");
   std::string all = kOldList;
   for (const std::string& e : entries) all += e;
   EXPECT_EQ(Get("AREA1/SFFILES.BBS"), all);
+  EXPECT_EQ(Get("AREA1/SFFILES.TDL"), kOldList);
   TidylistKeeps("AREA1/SFFILES.BBS", entries);
 }
 
@@ -458,6 +463,7 @@ TEST_F(ListaddRun, PosixLinksAndPipes) {
   EXPECT_EQ(r.output, kBanner + Adding(1, "AREA1\\SFFILES.BBS") + Added(1) + AllDone(1));
   EXPECT_EQ(r.errors, "");
   EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kOldList + Entry("LINKED.TXT", 22, "01/02/95", {kNoDescription}));
+  EXPECT_EQ(Get("AREA1/SFFILES.TDL"), kOldList);
 }
 
 // ---- areas without a list, and with nothing to add -------------------------

@@ -38,9 +38,11 @@ case "$win_build" in
 esac
 e2e_args=(-DE2E_TIDYLIST="wine $win_build/tidylist.exe" -DE2E_CLEARSAV="wine $win_build/clearsav.exe"
   -DE2E_HOLD_AREA="wine $win_build/hold_area.exe")
-if [ -e "$win_build/listchk.exe" ]; then
-  e2e_args+=(-DE2E_LISTCHK="wine $win_build/listchk.exe")
-fi
+for program in listchk listadd; do
+  if [ -e "$win_build/$program.exe" ]; then
+    e2e_args+=(-DE2E_"${program^^}"="wine $win_build/$program.exe")
+  fi
+done
 
 # --- the tests, built for this machine ---------------------------------------
 cmake -S "$here" -B "$e2e_build" -DTIDYLIST_WERROR=ON "${e2e_args[@]}"

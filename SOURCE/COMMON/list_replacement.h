@@ -77,6 +77,8 @@ class ListReplacement {
   std::string CopyInsteadOfList();
   // Says that the list could not be opened (the missing list is a stop).
   void SayMissing();
+  // With the list missing: something that is no file stands under its name.
+  bool ListNameTaken() const { return missing_.failure() == dos::Failure::NotAFile; }
 
   // `midLine`: the console is in the middle of a line (the loading text).
   bool ReadList(OldList& old, bool midLine);

@@ -32,7 +32,9 @@ using listchk::TakeNames;
 using listchk::UnlistedFiles;
 
 // A file modified this recently may still be an upload in progress; its
-// processor adds its own entry.
+// processor adds its own entry. A time ahead of ours by less than this is
+// such a file on a server whose clock runs ahead; one further ahead is a
+// wrong date, and the file is added with it.
 constexpr int64_t kSettleNs = 10LL * 60 * 1000000000;
 
 // Description files lying loose in the folder are no files of the area.
@@ -106,7 +108,7 @@ void Prepare(const bbs::Context& context, dos::Clock& clock, const std::string& 
   }
   dos::FileInfo info;
   if (!folder.Stat(c.name, true, info).ok() || info.type != dos::NodeType::File) return;  // gone meanwhile
-  if (info.mtimeNs > now - kSettleNs) {
+  if (info.mtimeNs > now - kSettleNs && info.mtimeNs < now + kSettleNs) {
     c.recent = true;
     return;
   }
@@ -156,6 +158,11 @@ AreaOutcome AddToArea(const bbs::Context& context, dos::Clock& clock, long areaN
       case bbs::ListReplacement::Found::Stopped:
         return AreaOutcome::Stop;
       case bbs::ListReplacement::Found::Missing: {
+        // A folder, pipe or device under the list's name: no first list can go there.
+        if (replacement.ListNameTaken()) {
+          replacement.SayMissing();
+          return AreaOutcome::Stop;
+        }
         // A backup or a temporary file may be the only copy of a list: nothing
         // is made or removed there.
         const std::string copy = replacement.CopyInsteadOfList();

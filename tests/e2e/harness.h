@@ -22,6 +22,7 @@ struct Result {
 std::vector<std::string> TidylistCommand();
 std::vector<std::string> ClearsavCommand();
 std::vector<std::string> ListchkCommand();
+std::vector<std::string> ListaddCommand();
 // The helper that holds an area folder's lock as a run does (tests/helpers).
 std::vector<std::string> HoldAreaCommand();
 
@@ -78,6 +79,7 @@ class AreaTest : public ::testing::Test {
   Result Tidylist(const std::vector<std::string>& args) { return RunIn(dir_, TidylistCommand(), args); }
   Result Clearsav(const std::vector<std::string>& args) { return RunIn(dir_, ClearsavCommand(), args); }
   Result Listchk(const std::vector<std::string>& args) { return RunIn(dir_, ListchkCommand(), args); }
+  Result Listadd(const std::vector<std::string>& args) { return RunIn(dir_, ListaddCommand(), args); }
 
   std::filesystem::path dir_;
 };

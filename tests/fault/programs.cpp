@@ -6,8 +6,10 @@ namespace fault {
 
 std::string ShippedTidylist() { return SHIPPED_TIDYLIST; }
 std::string ShippedClearsav() { return SHIPPED_CLEARSAV; }
+std::string ShippedListadd() { return SHIPPED_LISTADD; }
 std::string FaultyTidylist() { return FAULTY_TIDYLIST; }
 std::string FaultyClearsav() { return FAULTY_CLEARSAV; }
+std::string FaultyListadd() { return FAULTY_LISTADD; }
 std::string PlainTidylist() { return PLAIN_TIDYLIST; }
 
 Outcome OutcomeOf(const ChildResult& r) { return Outcome{r.Exited(), r.status, r.output, r.Describe()}; }

@@ -13,10 +13,12 @@ namespace fault {
 
 std::string ShippedTidylist();
 std::string ShippedClearsav();
+std::string ShippedListadd();
 // The same programs on the host's file system wrapped in the faulty one of
 // the tests, read from TIDYLIST_FAULT (see faulty_main.cpp).
 std::string FaultyTidylist();
 std::string FaultyClearsav();
+std::string FaultyListadd();
 // A build without the sanitizers, for memory limits; empty when there is none.
 std::string PlainTidylist();
 

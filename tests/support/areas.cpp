@@ -16,6 +16,7 @@ Files Fixture::Initial() const {
     files[a.List()] = a.oldList;
     if (a.staleBackup) files[a.Backup()] = *a.staleBackup;
     if (a.staleTemp) files[a.Temp()] = *a.staleTemp;
+    for (const auto& [name, bytes] : a.others) files[a.folder + "/" + name] = bytes;
   }
   return files;
 }
@@ -59,16 +60,21 @@ AreaState Judge::Classify(size_t index, const Files& after, std::string* why) co
       backup = bytes;
     else if (name == a.Temp())
       temp = bytes;
-    else
+    else if (const auto other = a.others.find(name.substr(prefix.size())); other == a.others.end())
       return lost("unexpected file " + name);
+    else if (other->second != bytes)
+      return lost("the file " + name + " changed");
   }
+  for (const auto& [name, bytes] : a.others)
+    if (!after.count(prefix + name)) return lost("the file " + prefix + name + " went");
+  auto isNew = [&](const std::string& bytes) { return bytes == newList || (alsoNew && alsoNew(index, bytes)); };
 
   if (list && *list == oldList && backup == a.staleBackup && temp == a.staleTemp) return AreaState::Untouched;
 
   const bool staleBackup = backup && a.staleBackup && *backup == *a.staleBackup;
   const bool staleTemp = temp && a.staleTemp && *temp == *a.staleTemp;
 
-  if (list && *list == newList) {
+  if (list && isNew(*list)) {
     if (temp) return lost("a temporary file beside the new list");
     if (this->backup) {
       if (!backup || *backup != oldList) return lost("the new list in place but the backup is not the old list");
@@ -80,7 +86,7 @@ AreaState Judge::Classify(size_t index, const Files& after, std::string* why) co
   if (list && *list == oldList) {
     // The old list may also have its backup name still: a second name of it.
     if (backup && !staleBackup && *backup != oldList) return lost("the old list in place and a backup that is no stale one");
-    if (temp && !staleTemp && *temp != newList && !leftoversAllowed)
+    if (temp && !staleTemp && !isNew(*temp) && !leftoversAllowed)
       return lost("the old list in place and a temporary file left behind");
     return AreaState::OldInPlace;
   }
@@ -88,7 +94,7 @@ AreaState Judge::Classify(size_t index, const Files& after, std::string* why) co
 
   // With /NB too the old list has its backup name until the new one is in place.
   const bool oldAsBackup = backup && *backup == oldList;
-  const bool newAsTemp = temp && *temp == newList;
+  const bool newAsTemp = temp && isNew(*temp);
   if (oldAsBackup && newAsTemp) return AreaState::BetweenRenames;
   if (oldAsBackup) {
     if (temp && !leftoversAllowed) return lost("the old list as backup and a temporary file that is not the new list");
@@ -160,7 +166,7 @@ std::string Judge::Check(const Files& after, const Outcome& result, bool killed)
   // Our new list left beside the old one in place: the message must name it.
   if (state == AreaState::OldInPlace && !leftoversAllowed) {
     auto temp = after.find(a.Temp());
-    if (temp != after.end() && temp->second == newLists[stopped] &&
+    if (temp != after.end() && (temp->second == newLists[stopped] || (alsoNew && alsoNew(stopped, temp->second))) &&
         result.output.find("New List Is Kept As " + a.DosTemp()) == std::string::npos)
       problems << a.folder << ": the new list is left under the temporary name, and no message names it\n";
   }

@@ -41,6 +41,8 @@ struct Area {
   std::string oldList;
   std::optional<std::string> staleBackup;
   std::optional<std::string> staleTemp;
+  // The area's other files (name in the folder -> bytes): a run must leave them as they are.
+  Files others;
 
   std::string List() const { return folder + "/" + listName; }
   std::string Backup() const { return folder + "/" + backupName; }
@@ -78,6 +80,9 @@ struct Judge {
   // Our own temporary file, or a stale backup or temporary file, may be left
   // over: a delete failed, or the run was killed.
   bool leftoversAllowed = false;
+  // Another list that also counts as a complete new one of area `index`
+  // (a program whose new list depends on what it could read); none: only newLists.
+  std::function<bool(size_t index, const std::string& list)> alsoNew = nullptr;
 
   // Classifies one area; `why` says what is wrong when the state is Lost.
   AreaState Classify(size_t area, const Files& after, std::string* why = nullptr) const;

@@ -1,0 +1,217 @@
+// LISTADD in memory: other programs at work in an area while it adds to the
+// list (an upload processor appending, another run holding the folder, a
+// first list that appears meanwhile), what stands under the list's name, and
+// the ten minutes of an upload in progress on both sides of the clock.
+#include <gtest/gtest.h>
+
+#include "add_entries.h"
+#include "faulty_file_system.h"
+#include "fixtures.h"
+#include "in_process.h"
+
+namespace {
+
+using fault::Crlf;
+using testing_support::FaultRule;
+using testing_support::FaultyFileSystem;
+using testing_support::FixedClock;
+using testing_support::InProcessRun;
+using testing_support::MemoryFileSystem;
+using testing_support::Op;
+using testing_support::RunInProcess;
+
+const std::string kConfig = "My BBS\r\nSysop\r\nNAME\r\nAREA1\r\n";
+const std::string kOld = Crlf("\xB3 Uploads\nOLD.ZIP         1,234  01/02/93  An Old File\n");
+const std::string kAppended = "UPLOAD.ZIP        999  12/24/25  Just Uploaded\r\n";
+// The memory file system's files are dated in September 2020 (UTC, as the
+// test clock tells dates); the test clock stands in November 2023.
+const std::string kNewEntry = "NEW.TXT          , 11  09/13/20  No Description Available\r\n";
+const std::string kAdding = "Adding To File Area 1 - Path: AREA1\\SFFILES.BBS . . . . . ";
+
+class ListaddInMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    memory_ = std::make_unique<MemoryFileSystem>();
+    faulty_ = std::make_unique<FaultyFileSystem>(*memory_);
+    memory_->Put("BBS.CFG", kConfig);
+    memory_->Put("AREA1/SFFILES.BBS", kOld);
+    memory_->Put("AREA1/NEW.TXT", "a new file.");
+  }
+
+  InProcessRun Run(const std::vector<std::string>& options = {}) {
+    std::vector<std::string> args{"BBS.CFG"};
+    args.insert(args.end(), options.begin(), options.end());
+    return RunInProcess(listadd::AddEntries, *faulty_, args);
+  }
+
+  // Runs `call` before (or right after) the Nth call of a kind in AREA1.
+  void At(Op op, uint64_t n, std::function<void()> call, bool after = false) {
+    FaultRule r;
+    r.op = op;
+    r.n = n;
+    r.action = FaultRule::Action::Call;
+    r.call = std::move(call);
+    r.afterCall = after;
+    r.folder = "/AREA1";
+    faulty_->Add(std::move(r));
+  }
+
+  std::optional<std::string> Get(const std::string& path) const { return memory_->Get(path); }
+
+  std::unique_ptr<MemoryFileSystem> memory_;
+  std::unique_ptr<FaultyFileSystem> faulty_;
+};
+
+TEST_F(ListaddInMemory, ACleanRun) {
+  const InProcessRun r = Run();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kOld + kNewEntry);
+  EXPECT_EQ(Get("AREA1/SFFILES.TDL"), kOld);
+  EXPECT_FALSE(Get("AREA1/00000001.TMP"));
+}
+
+// An upload processor appends its entry while LISTADD works: wherever it
+// lands, it is in the new list, behind the added entries.
+TEST_F(ListaddInMemory, AnAppendMeanwhileIsKept) {
+  struct Case {
+    const char* what;
+    Op op;
+    bool after;
+  } cases[] = {
+      {"while the folder is listed", Op::List, true},
+      {"before the backup name", Op::Link, false},
+      {"right after the replacement, through a handle opened before", Op::Replace, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const int handle = memory_->HoldFile("AREA1/SFFILES.BBS");
+    At(c.op, 1, [&] { memory_->AppendHeld(handle, kAppended); }, c.after);
+    const InProcessRun r = Run();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kOld + kNewEntry + kAppended);
+    EXPECT_EQ(Get("AREA1/SFFILES.TDL"), kOld + kAppended);
+    EXPECT_NE(r.out.find(kAdding + "1 Added\n* NOTE: Kept " + std::to_string(kAppended.size()) +
+                         " Bytes That Another Program Added To AREA1\\SFFILES.BBS Meanwhile!!\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(Get("AREA1/00000001.TMP"));
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// A file that cannot be opened still gets its entry, with the placeholder,
+// and standard error says why.
+TEST_F(ListaddInMemory, AFileThatCannotBeOpened) {
+  FaultRule rule;
+  rule.op = Op::Open;
+  rule.n = 3;  // the configuration, the list, then the file
+  rule.failure = dos::Failure::Denied;
+  faulty_->Add(rule);
+  const InProcessRun r = Run();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kOld + kNewEntry);
+  EXPECT_EQ(r.err, "listadd: AREA1\\NEW.TXT: injected failure of Open\n");
+  EXPECT_EQ(faulty_->Failed(Op::Open), 1u);
+}
+
+// Another run holds the area: nothing is touched and the run stops; a look
+// with /NW takes no lock and goes through.
+TEST_F(ListaddInMemory, AnotherProgramHoldsTheArea) {
+  ASSERT_TRUE(memory_->HoldLock("AREA1"));
+  const auto before = memory_->Files();
+  InProcessRun r = Run();
+  EXPECT_EQ(r.status, 1);
+  const std::string tail = kAdding + "\n* NOTE: Area AREA1\\ Is Being Processed By Another Program!!  Program Halting!\n";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  EXPECT_EQ(r.err, "listadd: /AREA1: being processed by another program\n");
+  EXPECT_EQ(memory_->Files(), before);
+
+  r = Run({"/NW"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(kAdding + "1 To Add\n" + kNewEntry.substr(0, kNewEntry.size() - 2) + "\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(faulty_->Count(Op::Lock), 1u);
+  EXPECT_EQ(memory_->Files(), before);
+}
+
+// The first list of an area never replaces one that another program put
+// there meanwhile: the run stops, and ours stays as the temporary file.
+TEST_F(ListaddInMemory, TheFirstListDoesNotReplaceOneThatAppeared) {
+  memory_->Remove("AREA1/SFFILES.BBS");
+  const std::string theirs = Crlf("THEIRS.ZIP        1  01/01/95  Made By The Upload Processor\n");
+  At(Op::Rename, 1, [&] { memory_->Put("AREA1/SFFILES.BBS", theirs); });
+  const InProcessRun r = Run();
+  EXPECT_EQ(r.status, 1);
+  const std::string tail = kAdding + "1 Added\n* NOTE: Error Creating SFFILES.BBS!!\n" +
+                           "* NOTE: The New List Is Kept As AREA1\\00000001.TMP!!\n";
+  ASSERT_GE(r.out.size(), tail.size()) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  EXPECT_NE(r.err, "");
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), theirs);
+  EXPECT_EQ(Get("AREA1/00000001.TMP"), kNewEntry);
+  EXPECT_FALSE(Get("AREA1/SFFILES.TDL"));
+
+  // Without anyone else, the first list is made, and no backup.
+  SetUp();
+  memory_->Remove("AREA1/SFFILES.BBS");
+  EXPECT_EQ(Run().status, 0);
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kNewEntry);
+  EXPECT_EQ(memory_->Files().size(), 3u);
+}
+
+// A folder, a pipe or a device under the list's name is no missing list:
+// no first list can go there, and nothing is made.
+TEST_F(ListaddInMemory, SomethingElseUnderTheListsName) {
+  for (bool folder : {true, false}) {
+    SCOPED_TRACE(folder ? "a folder" : "a pipe");
+    SetUp();
+    memory_->Remove("AREA1/SFFILES.BBS");
+    if (folder)
+      memory_->MakeFolder("AREA1/SFFILES.BBS");
+    else
+      memory_->MakeOther("AREA1/SFFILES.BBS");
+    const auto before = memory_->Files();
+    for (const char* option : {"", "/NW"}) {
+      const InProcessRun r = Run(*option ? std::vector<std::string>{option} : std::vector<std::string>{});
+      EXPECT_EQ(r.status, 1) << option;
+      const std::string tail = kAdding + "\n* NOTE: Error Opening AREA1\\SFFILES.BBS!!  Program Halting!\n";
+      ASSERT_GE(r.out.size(), tail.size()) << r.out;
+      EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+      EXPECT_EQ(r.err.rfind("listadd: /AREA1/SFFILES.BBS: ", 0), 0u) << r.err;
+      EXPECT_EQ(memory_->Files(), before);
+    }
+  }
+}
+
+// Ten minutes either side of now is an upload in progress; further ahead is
+// a wrong date, and the file is added with it.
+TEST_F(ListaddInMemory, TheTenMinutesOfAnUploadInProgress) {
+  constexpr int64_t kMinute = 60LL * 1000000000;
+  const int64_t now = FixedClock().now;
+  memory_->Remove("AREA1/NEW.TXT");
+  struct File {
+    const char* name;
+    int64_t minutes;  // from now
+  } files[] = {{"PAST11.TXT", -11}, {"PAST9.TXT", -9}, {"AHEAD9.TXT", 9}, {"AHEAD11.TXT", 11}};
+  int64_t clock = 1600000000LL * 1000000000LL + 123456789;  // where the memory file system's clock starts
+  for (const File& f : files) {
+    const int64_t at = now + f.minutes * kMinute;
+    memory_->Advance(at - clock);
+    memory_->Put(std::string("AREA1/") + f.name, "x");
+    clock = at;
+  }
+  const InProcessRun r = Run();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kOld +
+                                          "AHEAD11.TXT      ,  1  11/14/23  No Description Available\r\n"
+                                          "PAST11.TXT       ,  1  11/14/23  No Description Available\r\n");
+  EXPECT_NE(r.out.find(kAdding + "2 Added\n* NOTE: 2 Files Changed In The Last 10 Minutes Were Left For Later In "
+                                 "/AREA1!!\n"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace

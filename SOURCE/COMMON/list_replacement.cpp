@@ -47,8 +47,12 @@ void ListReplacement::OutLine(std::string_view text) {
   Say(context_.console, "\n");
 }
 
-void ListReplacement::Fail(const dos::Status& status) { Complain(context_.console, context_.program, status); }
+void ListReplacement::Fail(const dos::Status& status) {
+  lastFailure_ = status.failure();
+  Complain(context_.console, context_.program, status);
+}
 void ListReplacement::Fail(const std::string& path, const char* reason) {
+  lastFailure_ = dos::Failure::Other;
   Complain(context_.console, context_.program, path, reason);
 }
 
@@ -61,8 +65,11 @@ bool ListReplacement::OpenArea(bool lock) {
     Fail(s);
     return false;
   }
-  if (!lock) return true;
-  s = folder_->Lock();
+  return !lock || TakeLock();
+}
+
+bool ListReplacement::TakeLock() {
+  dos::Status s = folder_->Lock();
   if (s.ok()) return true;
   if (s.failure() == dos::Failure::Unsupported) {
     Fail(s);  // said, and on without the lock
@@ -225,6 +232,36 @@ bool ListReplacement::CreateTemp() {
   return true;
 }
 
+bool ListReplacement::CreateUnnamedTemp() {
+  if (!folder_->CreateUnnamed(temp_).ok()) return false;
+  tempIsOurs_ = tempUnnamed_ = true;
+  if (!temp_->Info(tempInfo_).ok() || (held_ && !temp_->TakeOwnerAndMode(old_).ok())) {
+    DeleteOurTemp();
+    return false;
+  }
+  return true;
+}
+
+bool ListReplacement::NameTemp() {
+  const dos::Status s = folder_->GiveName(*temp_, tempName_);
+  if (!s.ok()) {
+    Out(Fill(text::kErrorOpeningTemp, paths_.temp));
+    OutLine(text::kProgramHalting);
+    Fail(s);
+    DeleteOurTemp();
+    return false;
+  }
+  tempUnnamed_ = false;
+  return true;
+}
+
+void ListReplacement::SyncFolder() {
+  if (context_.folderSyncs)
+    context_.folderSyncs->Sync(paths_.directory);
+  else
+    folder_->Sync();
+}
+
 bool ListReplacement::FinishTemp(dos::TextWriter& writer) {
   return FinishTemp(writer.Flush() ? dos::Status() : writer.status());
 }
@@ -292,6 +329,10 @@ void ListReplacement::DeleteOurTemp() {
   const dos::FileInfo ours = tempInfo_;
   temp_.reset();
   tempIsOurs_ = false;
+  if (tempUnnamed_) {
+    tempUnnamed_ = false;
+    return;  // it vanishes as it closes
+  }
   dos::Status unknown;
   bool gone = false;
   if (Refers(tempName_, ours, &unknown)) {
@@ -473,7 +514,7 @@ bool ListReplacement::Finish(bool linked) {
       Fail(s);
     }
   }
-  folder_->Sync();
+  SyncFolder();
   stage_ = Stage::Done;
   tempIsOurs_ = false;
   temp_.reset();
@@ -490,7 +531,7 @@ bool ListReplacement::PutFirstList() {
     Out(Fill(text::kNewListKept, paths_.temp));
     return false;
   }
-  folder_->Sync();
+  SyncFolder();
   stage_ = Stage::Done;
   tempIsOurs_ = false;
   temp_.reset();

@@ -34,6 +34,14 @@ namespace bbs {
 
 class WorkPool;
 
+// Makes the names in a folder durable, on a thread of its own: a run over
+// thousands of areas need not wait for each folder in turn.
+class FolderSyncs {
+ public:
+  virtual ~FolderSyncs() = default;
+  virtual void Sync(const std::string& directory) = 0;
+};
+
 // What the programs work with below their driver.
 struct Context {
   dos::FileSystem& files;
@@ -41,6 +49,7 @@ struct Context {
   std::string_view program;  // lower case, for standard error
   WorkPool* pool = nullptr;  // threads to share large work out to; none on one CPU
   unsigned cpus = 1;
+  FolderSyncs* folderSyncs = nullptr;  // none: each folder is synced as its area ends
 };
 
 // The old list as it was read.
@@ -62,6 +71,8 @@ class ListReplacement {
   bool LockArea();
   // The same, with the lock only when `lock`: a look that changes nothing needs none.
   bool OpenArea(bool lock);
+  // The lock of a folder opened without it.
+  bool TakeLock();
   dos::Folder& folder() { return *folder_; }
   // The console is in the middle of a line: the next message begins a new one.
   void SetMidLine(bool midLine) { midLine_ = midLine; }
@@ -84,6 +95,11 @@ class ListReplacement {
   bool ReadList(OldList& old, bool midLine);
   void ClearStale();
   bool CreateTemp();
+  // For an area prepared ahead: the new list goes into a file without a name
+  // (false where the folder has none, or it cannot be made), and gets its
+  // name at the area's turn, failing as CreateTemp fails.
+  bool CreateUnnamedTemp();
+  bool NameTemp();
   dos::File& temp() { return *temp_; }
   bool FinishTemp(dos::TextWriter& writer);
   // The same for a new list written otherwise: `written` is how that went.
@@ -98,6 +114,9 @@ class ListReplacement {
   void Abandon() noexcept;
 
   const AreaPaths& paths() const { return paths_; }
+  uint64_t ListSize() const { return old_.size; }  // as it was opened
+  // The kind of the last failure said; None before any.
+  dos::Failure lastFailure() const { return lastFailure_; }
 
  private:
   enum class Stage { Preparing, Replacing, Done };
@@ -115,6 +134,7 @@ class ListReplacement {
   bool PutBackChanged(bool linked, const dos::Status& unknown);
   bool PutInPlaceByRenames();
   bool Finish(bool linked);
+  void SyncFolder();
   void DeleteOurTemp();
   void SayWhereCopiesAre();
   void Out(std::string_view text);
@@ -137,8 +157,10 @@ class ListReplacement {
   Stage stage_ = Stage::Preparing;
   bool tempIsOurs_ = false;
   bool tempComplete_ = false;  // written and made durable
+  bool tempUnnamed_ = false;
   bool midLine_ = false;
   dos::Status missing_;  // why OpenList found no list
+  dos::Failure lastFailure_ = dos::Failure::None;
 };
 
 }  // namespace bbs

@@ -22,7 +22,6 @@ using bbs::Say;
 // The new list through the temporary file, then in place of the old one.
 AreaResult ReplaceList(const bbs::Context& context, bbs::ListReplacement& replacement, const RunOptions& options,
                        SortMode mode) {
-  dos::Console& console = context.console;
   if (!replacement.LockArea()) return AreaResult::Halt;
   switch (replacement.OpenList()) {
     case bbs::ListReplacement::Found::List:
@@ -37,24 +36,8 @@ AreaResult ReplaceList(const bbs::Context& context, bbs::ListReplacement& replac
   replacement.ClearStale();
   if (!replacement.CreateTemp()) return AreaResult::Halt;
 
-  Say(console, options.capitalize ? text::kCapitalizingLoading : text::kLoadingFile);
-  console.Flush();
   EntryTable table;
-  {
-    bbs::OldList old;
-    if (!replacement.ReadList(old, true)) return AreaResult::Halt;
-    TakeListText(std::move(old.bytes), table, context.pool);
-  }
-  LoadList(table, options.reformat, options.capitalize, context.pool);
-  Say(console, text::kDone);
-
-  if (options.sort) {
-    Say(console, SortingText(mode));
-    console.Flush();
-    const bool share = context.pool && SortThreads(table.file.size(), context.cpus) > 1;
-    SortEntries(table, mode, share ? context.pool : nullptr);
-    Say(console, text::kDone);
-  }
+  if (!LoadAndSort(context, replacement, table, options, mode, context.pool)) return AreaResult::Halt;
 
   const dos::Status written = WriteNewListInBlocks(table, replacement.temp(), context.pool);
   {
@@ -75,6 +58,42 @@ AreaResult ReplaceList(const bbs::Context& context, bbs::ListReplacement& replac
 
 }  // namespace
 
+bool LoadAndSort(const bbs::Context& context, bbs::ListReplacement& replacement, EntryTable& table,
+                 const RunOptions& options, SortMode mode, bbs::WorkPool* pool) {
+  dos::Console& console = context.console;
+  Say(console, options.capitalize ? text::kCapitalizingLoading : text::kLoadingFile);
+  console.Flush();
+  {
+    bbs::OldList old;
+    if (!replacement.ReadList(old, true)) return false;
+    TakeListText(std::move(old.bytes), table, pool);
+  }
+  LoadList(table, options.reformat, options.capitalize, pool);
+  Say(console, text::kDone);
+  if (options.sort) {
+    Say(console, SortingText(mode));
+    console.Flush();
+    const bool share = pool && SortThreads(table.file.size(), context.cpus) > 1;
+    SortEntries(table, mode, share ? pool : nullptr);
+    Say(console, text::kDone);
+  }
+  return true;
+}
+
+AreaResult StopOutOfMemory(const bbs::Context& context, bbs::ListReplacement& replacement) {
+  // The one out-of-memory stop of an area: what was made before the old
+  // list was touched goes; after that every list is complete under its name.
+  Say(context.console, text::kOutOfMemory);
+  replacement.Abandon();
+  try {
+    bbs::Complain(context.console, context.program, context.files.HostPath(replacement.paths().list),
+                  dos::reason::kNoMemory);
+  } catch (const std::bad_alloc&) {
+    // said on standard output already
+  }
+  return AreaResult::HaltWithAlarm;
+}
+
 AreaResult ProcessArea(const bbs::Context& context, long areaNumber, std::string_view areaLine,
                        const RunOptions& options, SortMode mode) {
   bbs::AreaPaths paths;
@@ -91,16 +110,7 @@ AreaResult ProcessArea(const bbs::Context& context, long areaNumber, std::string
   try {
     return ReplaceList(context, replacement, options, mode);
   } catch (const std::bad_alloc&) {
-    // The one out-of-memory stop of an area: what was made before the old
-    // list was touched goes; after that every list is complete under its name.
-    Say(context.console, text::kOutOfMemory);
-    replacement.Abandon();
-    try {
-      bbs::Complain(context.console, context.program, context.files.HostPath(paths.list), dos::reason::kNoMemory);
-    } catch (const std::bad_alloc&) {
-      // said on standard output already
-    }
-    return AreaResult::HaltWithAlarm;
+    return StopOutOfMemory(context, replacement);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "entry_table.h"
 #include "list_replacement.h"
 #include "run_options.h"
 #include "sort_mode.h"
@@ -17,5 +18,14 @@ enum class AreaResult {
 
 AreaResult ProcessArea(const bbs::Context& context, long areaNumber, std::string_view areaLine,
                        const RunOptions& options, SortMode mode);
+
+// The middle of an area, for ProcessArea and for an area prepared ahead:
+// the loading text, the list read, loaded and tidied, and sorted with its
+// texts. False after a read error (its message said).
+bool LoadAndSort(const bbs::Context& context, bbs::ListReplacement& replacement, EntryTable& table,
+                 const RunOptions& options, SortMode mode, bbs::WorkPool* pool);
+
+// The stop when memory runs out in an area.
+AreaResult StopOutOfMemory(const bbs::Context& context, bbs::ListReplacement& replacement);
 
 }  // namespace tidylist

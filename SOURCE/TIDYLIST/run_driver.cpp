@@ -1,14 +1,20 @@
 #include "run_driver.h"
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
+#include "area_ahead.h"
 #include "config_bounds.h"
 #include "dos_name.h"
 #include "list_replacement.h"
 #include "messages.h"
+#include "pooled_folder_syncs.h"
 #include "process_area.h"
 #include "program_texts.h"
 #include "replacement_texts.h"
@@ -52,6 +58,78 @@ std::string_view AsString(const char* line, long length) {
   return std::string_view(line, strnlen(line, static_cast<size_t>(length)));
 }
 
+enum class NextArea { Line, End, ReadError };
+using AreaLines = std::function<NextArea(std::string&)>;
+
+struct RunAreas {
+  AreaResult result = AreaResult::Done;  // of the area that stopped the run
+  NextArea end = NextArea::End;          // how the areas ended, when none stopped the run
+};
+
+RunAreas RunAreasInTurn(const bbs::Context& context, const AreaLines& next, const RunOptions& options,
+                        SortMode mode) {
+  RunAreas ran;
+  std::string areaLine;
+  long areaNumber = 0;
+  while ((ran.end = next(areaLine)) == NextArea::Line) {
+    ran.result = ProcessArea(context, ++areaNumber, areaLine, options, mode);
+    if (ran.result != AreaResult::Done) break;
+  }
+  return ran;
+}
+
+// The same, with the areas ahead prepared on the pool while each one
+// commits in its turn. An area that could not be claimed is done at its
+// turn, and no area after it is claimed before then: it may share their
+// folder under another name.
+RunAreas RunAreasAhead(const bbs::Context& context, const AreaLines& next, const RunOptions& options,
+                       SortMode mode, bbs::WorkPool& pool) {
+  const size_t lookahead = std::min<size_t>(4 * size_t{pool.threads()}, 64);
+  RunAreas ran;
+  std::deque<std::unique_ptr<AreaAhead>> queue;
+  std::vector<dos::FileInfo> held;  // the folders that the queued areas hold
+  bool unclaimedQueued = false;
+  bool moreLines = true;
+  long areaNumber = 0;
+  std::string areaLine;
+  for (;;) {
+    while (moreLines && !unclaimedQueued && queue.size() < lookahead) {
+      ran.end = next(areaLine);
+      if (ran.end != NextArea::Line) {
+        moreLines = false;
+        break;
+      }
+      queue.push_back(std::make_unique<AreaAhead>(context, ++areaNumber, std::move(areaLine), options, mode));
+      AreaAhead& area = *queue.back();
+      if (area.Claim(held))
+        area.StartPreparing(pool);
+      else
+        unclaimedQueued = true;
+    }
+    if (queue.empty()) break;
+    std::unique_ptr<AreaAhead> area = std::move(queue.front());
+    queue.pop_front();
+    ran.result = area->Commit(context);
+    if (area->claimed()) {
+      for (size_t k = 0; k < held.size(); ++k)
+        if (held[k].SameFile(area->identity())) {
+          held.erase(held.begin() + static_cast<std::ptrdiff_t>(k));
+          break;
+        }
+    } else {
+      unclaimedQueued = false;  // the only one, at the end of the queue
+    }
+    area.reset();
+    if (ran.result != AreaResult::Done) {
+      // The areas after it stay as they are: what they prepared has no name.
+      queue.clear();
+      ran.end = NextArea::End;
+      return ran;
+    }
+  }
+  return ran;
+}
+
 int Run(int argc, char** argv, const dos::Services& services) {
   dos::Console& console = services.console;
   // One pool for the run, when the machine has CPUs to share work out to.
@@ -66,7 +144,6 @@ int Run(int argc, char** argv, const dos::Services& services) {
       pool.reset();
     }
   }
-  const bbs::Context context{services.files, console, text::kProgram, pool.get(), services.cpus};
   RunOptions options;
   SortMode mode = SortMode::Name;
 
@@ -136,22 +213,27 @@ int Run(int argc, char** argv, const dos::Services& services) {
   if (!options.backup) SayLine(console, bbs::text::kNoBackupMode);
   Say(console, text::kProcessing);
 
-  long areaNumber = 0;
-  for (;;) {
-    n = config.ReadLine(line, bbs::kAreaLineBound);
-    if (n == 0) break;
+  const AreaLines next = [&](std::string& areaLine) {
+    const long got = config.ReadLine(line, bbs::kAreaLineBound);
+    if (got == 0) return NextArea::End;
     // A line that a read error cut short is no area line: it may name another folder.
-    if (n < 0 || !config.status().ok()) {
-      // A failed read is no end of the areas: the rest would go unprocessed unnoticed.
-      Say(console, Fill(bbs::text::kErrorReadingConfig, configPath));
-      bbs::Complain(console, text::kProgram, config.status());
-      return Stop(services, false);
-    }
-    ++areaNumber;
-    const AreaResult result =
-        ProcessArea(context, areaNumber, std::string_view(line, static_cast<size_t>(n)), options, mode);
-    if (result != AreaResult::Done) return Stop(services, result == AreaResult::HaltWithAlarm);
+    if (got < 0 || !config.status().ok()) return NextArea::ReadError;
+    areaLine.assign(line, static_cast<size_t>(got));
+    return NextArea::Line;
+  };
+  std::optional<bbs::PooledFolderSyncs> syncs;
+  if (pool) syncs.emplace(services.files, *pool);
+  const bbs::Context areas{services.files, console, text::kProgram, pool.get(), services.cpus,
+                           syncs ? &*syncs : nullptr};
+  const RunAreas ran = pool ? RunAreasAhead(areas, next, options, mode, *pool) : RunAreasInTurn(areas, next, options, mode);
+  if (syncs) syncs->Wait();
+  if (ran.end == NextArea::ReadError) {
+    // A failed read is no end of the areas: the rest would go unprocessed unnoticed.
+    Say(console, Fill(bbs::text::kErrorReadingConfig, configPath));
+    bbs::Complain(console, text::kProgram, config.status());
+    return Stop(services, false);
   }
+  if (ran.result != AreaResult::Done) return Stop(services, ran.result == AreaResult::HaltWithAlarm);
 
   configFile.reset();
   SayLine(console, text::kAllDone);

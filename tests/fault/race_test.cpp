@@ -113,12 +113,22 @@ TEST(Races, TwoRunsShareAnArea) {
 
 // An upload processor appends one entry per open while TIDYLIST works:
 // every entry it wrote is in the new list afterwards, or in the backup.
-TEST(Races, AnAppenderDuringTheRun) {
+// `areaCount` areas of `entries` entries; the appender writes to the last
+// but one, so that areas before it and after it are prepared meanwhile.
+void AppendDuringRuns(int areaCount, int entries, int rounds) {
   Scratch areas;
-  const std::string oldList = List(20000);
+  const std::string oldList = List(entries);
+  std::string config = "T\r\nS\r\nNAME\r\n";
+  Files initial;
+  for (int a = 1; a <= areaCount; ++a) {
+    const std::string folder = a == areaCount - 1 || areaCount == 1 ? "UP" : "OTHER" + std::to_string(a);
+    config += folder + "\r\n";
+    initial[folder + "/SFFILES.BBS"] = oldList;
+  }
+  initial["BBS.CFG"] = config;
   int runs = 0, kept = 0, inBackupOnly = 0, stopped = 0;
-  for (int round = 0; round < 60; ++round) {
-    areas.Restore({{"BBS.CFG", "T\r\nS\r\nNAME\r\nUP\r\n"}, {"UP/SFFILES.BBS", oldList}});
+  for (int round = 0; round < rounds; ++round) {
+    areas.Restore(initial);
     int report[2];
     ASSERT_EQ(pipe(report), 0);
     const std::string list = (areas.dir() / "UP/SFFILES.BBS").string();
@@ -152,7 +162,10 @@ TEST(Races, AnAppenderDuringTheRun) {
     if (r.status == 1) ++stopped;
     if (r.output.find("* NOTE: Kept ") != std::string::npos) ++kept;
     const Files after = areas.Snapshot();
-    ASSERT_TRUE(after.count("UP/SFFILES.BBS"));
+    for (const auto& [path, bytes] : initial)
+      if (path != "BBS.CFG") {
+        ASSERT_TRUE(after.count(path)) << "round " << round << ": no " << path << "\n" << r.output;
+      }
     const std::string& now = after.at("UP/SFFILES.BBS");
     const std::string backup = after.count("UP/SFFILES.TDL") ? after.at("UP/SFFILES.TDL") : "";
     for (int k : written) {
@@ -163,12 +176,18 @@ TEST(Races, AnAppenderDuringTheRun) {
       EXPECT_NE(backup.find(name), std::string::npos) << "round " << round << ": " << name << " is lost\n" << r.output;
       ++inBackupOnly;
     }
-    if (HasFailure()) return;
+    if (::testing::Test::HasFailure()) return;
   }
-  std::printf("[ race ] %d runs with an appender: %d kept what was appended meanwhile, %d stopped; "
+  std::printf("[ race ] %d runs over %d areas with an appender: %d kept what was appended meanwhile, %d stopped; "
               "entries only in the backup: %d\n",
-              runs, kept, stopped, inBackupOnly);
+              runs, areaCount, kept, stopped, inBackupOnly);
 }
+
+TEST(Races, AnAppenderDuringTheRun) { AppendDuringRuns(1, 20000, 60); }
+
+// Many small areas, prepared ahead of their turn while the appender writes:
+// the look at the list comes at the area's turn, after its preparation.
+TEST(Races, AnAppenderWhileAreasArePreparedAhead) { AppendDuringRuns(24, 200, 200); }
 
 }  // namespace
 }  // namespace fault

@@ -41,7 +41,9 @@ const std::string kArea2New = Crlf("A.ZIP            ,  1  01/01/90  A\nB.ZIP   
 const std::string kLoading1 = "Loading File Area 1 - Path: AREA1\\SFFILES.BBS\n";
 const std::string kAreaDone = "Capitalizing & Loading. . . . .DONE!\nSorting By Name . . . . .DONE!\n";
 
-class ListChanges : public ::testing::Test {
+// With one CPU, and with several, where the areas are prepared ahead of
+// their turn and each one commits at its turn.
+class ListChanges : public ::testing::TestWithParam<unsigned> {
  protected:
   void Make(MemoryFileSystem::Options options = {}) {
     memory_ = std::make_unique<MemoryFileSystem>(options);
@@ -58,7 +60,7 @@ class ListChanges : public ::testing::Test {
   InProcessRun Run(const std::vector<std::string>& options = {}) {
     std::vector<std::string> args{"BBS.CFG"};
     args.insert(args.end(), options.begin(), options.end());
-    return RunInProcess(tidylist::RunTidylist, *faulty_, args);
+    return RunInProcess(tidylist::RunTidylist, *faulty_, args, 0, nullptr, false, GetParam());
   }
 
   // Runs `call` before (or right after) the Nth call of a kind in AREA1.
@@ -79,7 +81,7 @@ class ListChanges : public ::testing::Test {
   std::unique_ptr<FaultyFileSystem> faulty_;
 };
 
-TEST_F(ListChanges, ACleanRun) {
+TEST_P(ListChanges, ACleanRun) {
   const InProcessRun r = Run();
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
@@ -90,7 +92,7 @@ TEST_F(ListChanges, ACleanRun) {
 }
 
 // Another program holds the area: nothing in it is touched, and the run stops there.
-TEST_F(ListChanges, AnotherRunHoldsTheArea) {
+TEST_P(ListChanges, AnotherRunHoldsTheArea) {
   ASSERT_TRUE(memory_->HoldLock("AREA1"));
   const auto before = memory_->Files();
   const InProcessRun r = Run();
@@ -103,7 +105,7 @@ TEST_F(ListChanges, AnotherRunHoldsTheArea) {
   EXPECT_EQ(faulty_->Count(Op::Open), 1u);  // the configuration only
 }
 
-TEST_F(ListChanges, ClearsavSkipsAnAreaHeldByAnotherProgram) {
+TEST_P(ListChanges, ClearsavSkipsAnAreaHeldByAnotherProgram) {
   memory_->Put("AREA2/SFFILES.TDL", "backup 2\r\n");
   ASSERT_TRUE(memory_->HoldLock("AREA1"));
   const InProcessRun r = RunInProcess(clearsav::RemoveBackups, *faulty_, {"BBS.CFG"});
@@ -117,13 +119,15 @@ TEST_F(ListChanges, ClearsavSkipsAnAreaHeldByAnotherProgram) {
 }
 
 // A list that is there but cannot be opened: its backup and temporary file
-// may be needed, and stay.
-TEST_F(ListChanges, AListThatCannotBeOpenedLeavesEveryFile) {
+// may be needed, and stay. (For good: an area prepared ahead that runs out of
+// handles is tried again at its turn.)
+TEST_P(ListChanges, AListThatCannotBeOpenedLeavesEveryFile) {
   for (dos::Failure why : {dos::Failure::Busy, dos::Failure::Denied, dos::Failure::NoHandles}) {
     SetUp();
     FaultRule r;
     r.op = Op::Open;
     r.n = 1;
+    r.action = FaultRule::Action::FailFromHereOn;
     r.failure = why;
     r.folder = "/AREA1";
     faulty_->Add(r);
@@ -139,7 +143,7 @@ TEST_F(ListChanges, AListThatCannotBeOpenedLeavesEveryFile) {
 
 // An upload processor appends one entry while the list is being worked on:
 // wherever it lands, the entry is in the new list and the run says so.
-TEST_F(ListChanges, AnAppendIsKeptWhereverItLands) {
+TEST_P(ListChanges, AnAppendIsKeptWhereverItLands) {
   struct Case {
     const char* what;
     Op op;
@@ -176,7 +180,7 @@ TEST_F(ListChanges, AnAppendIsKeptWhereverItLands) {
 // Two appenders at once, right after the replacement: one through the name
 // (into the new list), one through a handle on the old file. The bytes kept
 // from the old file go behind the other's, and neither is overwritten.
-TEST_F(ListChanges, AppendsToTheOldAndTheNewListAtOnce) {
+TEST_P(ListChanges, AppendsToTheOldAndTheNewListAtOnce) {
   const std::string other = "OTHER.ZIP         7  12/25/25  Another Upload\r\n";
   const int handle = memory_->HoldFile("AREA1/SFFILES.BBS");
   At(Op::Replace, 1, [&] {
@@ -191,7 +195,7 @@ TEST_F(ListChanges, AppendsToTheOldAndTheNewListAtOnce) {
 // An appender that opens the list by its name after the replacement writes
 // into the new list; one that held the old file and writes after our last
 // look writes into the old file, which keeps the backup name.
-TEST_F(ListChanges, AppendsAfterTheLastLook) {
+TEST_P(ListChanges, AppendsAfterTheLastLook) {
   At(Op::SyncFolder, 1, [&] { memory_->Append("AREA1/SFFILES.BBS", kAppended); });
   InProcessRun r = Run();
   EXPECT_EQ(r.status, 0);
@@ -209,7 +213,7 @@ TEST_F(ListChanges, AppendsAfterTheLastLook) {
 // Any other change of the list: before the new list is in place, the run
 // stops and leaves the changed list alone; after, the changed list goes
 // back under its name and ours stays as the temporary file.
-TEST_F(ListChanges, AChangeThatIsNoAppend) {
+TEST_P(ListChanges, AChangeThatIsNoAppend) {
   const std::string sameSize = std::string(kOld).replace(2, 7, "Archive");
   const std::string shorter = kOld.substr(0, kOld.size() - 10);
   ASSERT_EQ(sameSize.size(), kOld.size());
@@ -243,7 +247,7 @@ TEST_F(ListChanges, AChangeThatIsNoAppend) {
   }
 }
 
-TEST_F(ListChanges, AChangeAfterTheReplacementPutsTheChangedListBack) {
+TEST_P(ListChanges, AChangeAfterTheReplacementPutsTheChangedListBack) {
   for (bool backup : {true, false}) {
     SCOPED_TRACE(backup ? "backup" : "/NB");
     SetUp();
@@ -264,7 +268,7 @@ TEST_F(ListChanges, AChangeAfterTheReplacementPutsTheChangedListBack) {
 
 // Where times are whole seconds, a same-size edit within the second shows
 // only in the bytes.
-TEST_F(ListChanges, ASameSizeEditWithCoarseTimes) {
+TEST_P(ListChanges, ASameSizeEditWithCoarseTimes) {
   MemoryFileSystem::Options coarse;
   coarse.coarseTimes = true;
   Make(coarse);
@@ -283,7 +287,7 @@ TEST_F(ListChanges, ASameSizeEditWithCoarseTimes) {
 
 // Another program's file under one of our names between two of our steps:
 // nothing is removed, and the messages say where each copy is.
-TEST_F(ListChanges, AnotherFileUnderOurNames) {
+TEST_P(ListChanges, AnotherFileUnderOurNames) {
   const std::string foreign = "another program's list\r\n";
   At(Op::Link, 1, [&] {
     memory_->Remove("AREA1/SFFILES.BBS");
@@ -313,7 +317,7 @@ TEST_F(ListChanges, AnotherFileUnderOurNames) {
 }
 
 // Without hard links the two renames of old; every copy keeps a name.
-TEST_F(ListChanges, AFileSystemWithoutHardLinks) {
+TEST_P(ListChanges, AFileSystemWithoutHardLinks) {
   MemoryFileSystem::Options noLinks;
   noLinks.hardLinks = false;
   for (bool backup : {true, false}) {
@@ -345,7 +349,7 @@ TEST_F(ListChanges, AFileSystemWithoutHardLinks) {
 
 // A folder that cannot be locked (some network file systems): the run goes
 // on without the lock and says so on standard error.
-TEST_F(ListChanges, AFolderThatCannotBeLocked) {
+TEST_P(ListChanges, AFolderThatCannotBeLocked) {
   MemoryFileSystem::Options noLocks;
   noLocks.locks = false;
   Make(noLocks);
@@ -356,5 +360,10 @@ TEST_F(ListChanges, AFolderThatCannotBeLocked) {
             std::string::npos)
       << r.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cpus, ListChanges, ::testing::Values(1u, 4u),
+                         [](const ::testing::TestParamInfo<unsigned>& p) {
+                           return p.param == 1 ? std::string("OneCpu") : std::to_string(p.param) + "Cpus";
+                         });
 
 }  // namespace

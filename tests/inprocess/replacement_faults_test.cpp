@@ -45,6 +45,15 @@ std::string WithoutNotes(const std::string& out) {
 struct Mode {
   bool backup;
   bool hardLinks;
+  unsigned cpus = 1;  // more than one: the areas are prepared ahead, and calls are counted per folder
+  bool unnamedFiles = true;
+};
+
+// Where the areas are prepared ahead, only the calls within one folder come
+// in a fixed order; a rule then counts in one folder.
+struct Place {
+  std::string folder;  // empty: every call counts
+  uint64_t counts[testing_support::kOpCount] = {};
 };
 
 class ReplacementFaults : public ::testing::TestWithParam<Mode> {
@@ -52,6 +61,7 @@ class ReplacementFaults : public ::testing::TestWithParam<Mode> {
   void SetUp() override {
     MemoryFileSystem::Options options;
     options.hardLinks = GetParam().hardLinks;
+    options.unnamedFiles = GetParam().unnamedFiles;
     memory_ = std::make_unique<MemoryFileSystem>(options);
     faulty_ = std::make_unique<FaultyFileSystem>(*memory_);
     disk_ = std::make_unique<MemoryDisk>(*memory_);
@@ -60,8 +70,14 @@ class ReplacementFaults : public ::testing::TestWithParam<Mode> {
     if (!GetParam().backup) args_.push_back("/NB");
 
     disk_->Restore(fixture_.Initial());
-    const InProcessRun clean = RunInProcess(tidylist::RunTidylist, *faulty_, args_);
+    const InProcessRun inTurn = RunInProcess(tidylist::RunTidylist, *memory_, args_);
+    const Files afterInTurn = disk_->Snapshot();
+    disk_->Restore(fixture_.Initial());
+    const InProcessRun clean = Run(*faulty_);
     ASSERT_EQ(clean.status, 0) << clean.out << clean.err;
+    // Prepared ahead or not, the same text and the same files.
+    ASSERT_EQ(clean.out, inTurn.out);
+    ASSERT_EQ(disk_->Snapshot(), afterInTurn);
     ASSERT_EQ(clean.err, "");
     cleanOut_ = clean.out;
     const Files after = disk_->Snapshot();
@@ -70,7 +86,21 @@ class ReplacementFaults : public ::testing::TestWithParam<Mode> {
       newLists_.push_back(after.at(a.List()));
       ASSERT_NE(newLists_.back(), a.oldList);
     }
-    for (int k = 0; k < testing_support::kOpCount; ++k) counts_[k] = faulty_->Count(static_cast<Op>(k));
+    if (GetParam().cpus == 1) {
+      places_.emplace_back();
+      for (int k = 0; k < testing_support::kOpCount; ++k) places_.back().counts[k] = faulty_->Count(static_cast<Op>(k));
+    } else {
+      for (const std::string& folder : faulty_->Folders()) {
+        places_.emplace_back();
+        places_.back().folder = folder;
+        for (int k = 0; k < testing_support::kOpCount; ++k)
+          places_.back().counts[k] = faulty_->CountIn(folder, static_cast<Op>(k));
+      }
+    }
+  }
+
+  InProcessRun Run(dos::FileSystem& files) const {
+    return RunInProcess(tidylist::RunTidylist, files, args_, 0, nullptr, false, GetParam().cpus);
   }
 
   Judge MakeJudge(bool leftovers) const { return Judge{fixture_, newLists_, GetParam().backup, leftovers}; }
@@ -80,7 +110,7 @@ class ReplacementFaults : public ::testing::TestWithParam<Mode> {
     disk_->Restore(fixture_.Initial());
     faulty_->Clear();
     for (const FaultRule& r : rules) faulty_->Add(r);
-    const InProcessRun r = RunInProcess(tidylist::RunTidylist, *faulty_, args_);
+    const InProcessRun r = Run(*faulty_);
     uint64_t failed = 0;
     for (int k = 0; k < testing_support::kOpCount; ++k) failed += faulty_->Failed(static_cast<Op>(k));
     faulty_->Clear();
@@ -96,7 +126,7 @@ class ReplacementFaults : public ::testing::TestWithParam<Mode> {
     int restores = 0;
     EXPECT_EQ(fault::RunAgainUntilComplete(
                   *disk_, MakeJudge(true),
-                  [&] { return RunInProcess(tidylist::RunTidylist, *memory_, args_).outcome(); }, &restores),
+                  [&] { return Run(*memory_).outcome(); }, &restores),
               "")
         << "after " << what;
     tally.restores += restores;
@@ -104,12 +134,16 @@ class ReplacementFaults : public ::testing::TestWithParam<Mode> {
     return failed > 0;
   }
 
-  static FaultRule Rule(Op op, uint64_t n, FaultRule::Action action) {
+  static FaultRule Rule(const Place& place, Op op, uint64_t n, FaultRule::Action action) {
     FaultRule r;
     r.op = op;
     r.n = n;
     r.action = action;
+    r.folder = place.folder;
     return r;
+  }
+  static std::string What(const Place& place, Op op, uint64_t n) {
+    return (place.folder.empty() ? "" : place.folder + " ") + testing_support::OpName(op) + ":" + std::to_string(n);
   }
 
   std::unique_ptr<MemoryFileSystem> memory_;
@@ -119,50 +153,54 @@ class ReplacementFaults : public ::testing::TestWithParam<Mode> {
   std::vector<std::string> args_;
   std::vector<std::string> newLists_;
   std::string cleanOut_;
-  uint64_t counts_[testing_support::kOpCount] = {};
+  std::vector<Place> places_;
 };
 
 TEST_P(ReplacementFaults, EveryOperationFailsOnce) {
-  for (int k = 0; k < testing_support::kOpCount; ++k) {
-    const Op op = static_cast<Op>(k);
-    for (uint64_t n = 1; n <= counts_[k]; ++n) {
-      const std::string what = std::string(testing_support::OpName(op)) + ":" + std::to_string(n);
-      EXPECT_TRUE(RunFailing({Rule(op, n, FaultRule::Action::Fail)}, what, op == Op::Delete)) << what;
+  for (const Place& place : places_)
+    for (int k = 0; k < testing_support::kOpCount; ++k) {
+      const Op op = static_cast<Op>(k);
+      for (uint64_t n = 1; n <= place.counts[k]; ++n) {
+        const std::string what = What(place, op, n);
+        EXPECT_TRUE(RunFailing({Rule(place, op, n, FaultRule::Action::Fail)}, what, op == Op::Delete)) << what;
+      }
     }
-  }
 }
 
 // A disk that stays broken: the operation and every later one of its kind fail.
 TEST_P(ReplacementFaults, EveryOperationFailsFromThereOn) {
-  for (int k = 0; k < testing_support::kOpCount; ++k) {
-    const Op op = static_cast<Op>(k);
-    for (uint64_t n = 1; n <= counts_[k]; ++n) {
-      const std::string what = std::string(testing_support::OpName(op)) + ":" + std::to_string(n) + "+";
-      RunFailing({Rule(op, n, FaultRule::Action::FailFromHereOn)}, what, true);
+  for (const Place& place : places_)
+    for (int k = 0; k < testing_support::kOpCount; ++k) {
+      const Op op = static_cast<Op>(k);
+      for (uint64_t n = 1; n <= place.counts[k]; ++n)
+        RunFailing({Rule(place, op, n, FaultRule::Action::FailFromHereOn)}, What(place, op, n) + "+", true);
     }
-  }
 }
 
 // A failed rename (or replace, or link) followed by a failure of the next
 // name operation of any kind: the roll-back itself fails.
 TEST_P(ReplacementFaults, TheStepAfterAFailedRenameFailsToo) {
   const Op names[] = {Op::Rename, Op::Replace, Op::Link, Op::Delete};
-  for (Op first : names)
-    for (uint64_t n = 1; n <= counts_[static_cast<int>(first)]; ++n)
-      for (Op second : names) {
-        const uint64_t m = second == first ? n + 1 : 1;
-        const std::string what = std::string(testing_support::OpName(first)) + ":" + std::to_string(n) + "," +
-                                 testing_support::OpName(second) + ":" + std::to_string(m) + "+";
-        RunFailing({Rule(first, n, FaultRule::Action::Fail), Rule(second, m, FaultRule::Action::FailFromHereOn)},
-                   what, true);
-      }
+  for (const Place& place : places_)
+    for (Op first : names)
+      for (uint64_t n = 1; n <= place.counts[static_cast<int>(first)]; ++n)
+        for (Op second : names) {
+          const uint64_t m = second == first ? n + 1 : 1;
+          RunFailing({Rule(place, first, n, FaultRule::Action::Fail),
+                      Rule(place, second, m, FaultRule::Action::FailFromHereOn)},
+                     What(place, first, n) + "," + What(place, second, m) + "+", true);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReplacementFaults,
-                         ::testing::Values(Mode{true, true}, Mode{false, true}, Mode{true, false}, Mode{false, false}),
+                         ::testing::Values(Mode{true, true}, Mode{false, true}, Mode{true, false}, Mode{false, false},
+                                           Mode{true, true, 4}, Mode{false, false, 4},
+                                           Mode{true, true, 4, false}),
                          [](const ::testing::TestParamInfo<Mode>& p) {
                            return std::string(p.param.backup ? "Backup" : "NoBackup") +
-                                  (p.param.hardLinks ? "" : "WithoutHardLinks");
+                                  (p.param.hardLinks ? "" : "WithoutHardLinks") +
+                                  (p.param.cpus > 1 ? "PreparedAhead" : "") +
+                                  (p.param.unnamedFiles ? "" : "InMemory");
                          });
 
 class Report : public ::testing::Environment {

@@ -183,6 +183,15 @@ uint64_t FaultyFileSystem::CountIn(const std::string& folder, Op op) const {
   return it == perFolder_.end() ? 0 : it->second;
 }
 
+std::vector<std::string> FaultyFileSystem::Folders() const {
+  AllocationFaults::Pause pause;
+  std::lock_guard<std::mutex> hold(mutex_);
+  std::vector<std::string> folders;
+  for (const auto& [key, count] : perFolder_)
+    if (folders.empty() || folders.back() != key.first) folders.push_back(key.first);
+  return folders;
+}
+
 dos::Status FaultyFileSystem::Check(Op op, const std::string& folder, const std::string& path,
                                     std::vector<std::function<void()>>* after) {
   AllocationFaults::Pause pause;
@@ -238,7 +247,10 @@ dos::Status FaultyFileSystem::OpenRead(const std::string& path, dos::Share share
 
 dos::Status FaultyFileSystem::OpenFolder(const std::string& path, std::unique_ptr<dos::Folder>& folder) {
   folder.reset();
-  return Around(Op::OpenFolder, "", path, [&] {
+  // Counted in the folder it opens, as the folder names itself.
+  std::string key = base_.HostPath(path);
+  while (key.size() > 1 && (key.back() == '/' || key.back() == '\\')) key.pop_back();
+  return Around(Op::OpenFolder, key, path, [&] {
     std::unique_ptr<dos::Folder> inner;
     dos::Status s = base_.OpenFolder(path, inner);
     if (s.ok()) {

@@ -69,6 +69,7 @@ class FaultyFileSystem final : public dos::FileSystem {
   uint64_t Count(Op op) const;   // calls made
   uint64_t Failed(Op op) const;  // calls made to fail
   uint64_t CountIn(const std::string& folder, Op op) const;
+  std::vector<std::string> Folders() const;  // every folder a call was counted in
 
   dos::Status OpenRead(const std::string& path, dos::Share share, std::unique_ptr<dos::File>& file) override;
   dos::Status OpenFolder(const std::string& path, std::unique_ptr<dos::Folder>& folder) override;

@@ -23,9 +23,11 @@ struct InProcessRun {
 };
 
 // `args` without the program's name; `failAllocationAt` > 0 makes that
-// allocation of the run fail; `allocations` gets the number counted.
+// allocation of the run fail; `allocations` gets the number counted; `cpus`
+// is what the run may use (more than one: the run shares work out).
 InProcessRun RunInProcess(Program program, dos::FileSystem& files, const std::vector<std::string>& args,
-                          uint64_t failAllocationAt = 0, uint64_t* allocations = nullptr, bool terminal = false);
+                          uint64_t failAllocationAt = 0, uint64_t* allocations = nullptr, bool terminal = false,
+                          unsigned cpus = 1);
 
 // A memory file system as an operator sees it.
 class MemoryDisk final : public fault::Disk {

@@ -1,0 +1,26 @@
+// Folder syncs handed to the pool: the areas of a long run go on while the
+// names of the areas before them are made durable. Wait() before the run
+// says it is done; a sync that cannot be queued is done at once.
+#pragma once
+
+#include <string>
+
+#include "file_system.h"
+#include "list_replacement.h"
+#include "work_pool.h"
+
+namespace bbs {
+
+class PooledFolderSyncs final : public FolderSyncs {
+ public:
+  PooledFolderSyncs(dos::FileSystem& files, WorkPool& pool) : files_(files), syncs_(pool) {}
+
+  void Sync(const std::string& directory) override;
+  void Wait();
+
+ private:
+  dos::FileSystem& files_;
+  TaskGroup syncs_;
+};
+
+}  // namespace bbs

@@ -1,6 +1,6 @@
 // The in-memory steps of one area on a generated list of a million entries:
-// the text-mode read, filing the lines, tidying, key making, each sort (the
-// record sort also on several threads), and writing out.
+// loading (the end-of-file mark, line ends, classes, records, tidying), key
+// making, each sort, and writing the new list, on one thread and several.
 // Restoring the input between iterations is not timed.
 #include <benchmark/benchmark.h>
 
@@ -11,16 +11,17 @@
 #include <memory>
 #include <vector>
 
-#include "dos_file.h"
+#include "bytes.h"
 #include "entry_table.h"
+#include "file_system.h"
 #include "list_gen.h"
 #include "load_list.h"
-#include "process_area.h"
 #include "sort.h"
 #include "sort_records.h"
 #include "text_mode.h"
 #include "tidy.h"
 #include "work_pool.h"
+#include "write_entries.h"
 
 namespace {
 
@@ -35,90 +36,68 @@ uint64_t EntryCount() {
   return count;
 }
 
-class NullSink final : public dos::ByteSink {
- public:
-  bool WriteBlock(const uint8_t*, size_t n) override {
-    bytes += n;
-    return true;
-  }
-  uint64_t bytes = 0;
-};
-
-// A file that keeps nothing. With `textMode` the bytes still pass the CR LF
-// conversion of a real file, so that only the system calls are left out.
+// A file that keeps nothing: only the system calls are left out.
 class DiscardFile final : public dos::File {
  public:
-  explicit DiscardFile(bool textMode = false) : textMode_(textMode), writer_(sink_) {}
-  long ReadLine(char*, int) override { return 0; }
-  bool ReadRest(std::vector<uint8_t>&) override { return true; }
-  bool Write(const uint8_t* data, size_t n) override {
-    if (textMode_) return writer_.Write(data, n);
-    bytes_ += n;
-    return true;
+  dos::Status Read(uint8_t*, size_t, size_t& got) override {
+    got = 0;
+    return dos::Status();
   }
-  bool Flush() override { return textMode_ ? writer_.Flush() : true; }
-  bool Sync() override { return Flush(); }
-  bool Close() override { return Flush(); }
-  bool Info(dos::FileInfo&) override { return false; }
-  bool TakeOwnerAndMode(const dos::FileInfo&) override { return true; }
-  uint64_t bytes() const { return textMode_ ? sink_.bytes : bytes_; }
+  dos::Status ReadAt(uint64_t, uint8_t*, size_t, size_t& got) override {
+    got = 0;
+    return dos::Status();
+  }
+  dos::Status Write(const uint8_t* data, size_t n) override {
+    bytes += n;
+    if (n > 0) benchmark::DoNotOptimize(data[n - 1]);
+    return dos::Status();
+  }
+  dos::Status Append(const uint8_t* data, size_t n) override { return Write(data, n); }
+  dos::Status Sync() override { return dos::Status(); }
+  dos::Status Close() override { return dos::Status(); }
+  dos::Status Info(dos::FileInfo&) override { return dos::Status(); }
+  dos::Status TakeOwnerAndMode(const dos::FileInfo&) override { return dos::Status(); }
+  const std::string& path() const override { return path_; }
+  uint64_t bytes = 0;
 
  private:
-  bool textMode_;
-  NullSink sink_;
-  dos::TextWriter writer_;
-  uint64_t bytes_ = 0;
+  std::string path_ = "(discarded)";
 };
 
-// The generated list, with CR LF as on disk or without CRs as text-mode
-// reading leaves it.
-std::vector<uint8_t> GeneratedList(bool crlf) {
-  bench::ListShape shape;
-  shape.entries = EntryCount();
-  shape.seed = kSeed;
-  shape.crlf = crlf;
-  shape.sectionEvery = 5000;
-  std::vector<uint8_t> bytes;
-  bench::MakeList(shape, bytes);
+// The generated list as it stands on disk, with CR LF.
+const bbs::Bytes& DiskList() {
+  static const bbs::Bytes bytes = [] {
+    bench::ListShape shape;
+    shape.entries = EntryCount();
+    shape.seed = kSeed;
+    shape.crlf = true;
+    shape.sectionEvery = 5000;
+    std::vector<uint8_t> made;
+    bench::MakeList(shape, made);
+    return bbs::Bytes(made.begin(), made.end());
+  }();
   return bytes;
 }
 
-const std::vector<uint8_t>& ListText() {
-  static const std::vector<uint8_t> text = GeneratedList(false);
-  return text;
+// One pool per size, made before the timing starts, as a run makes its pool
+// once; none for one thread.
+bbs::WorkPool* Pool(unsigned threads) {
+  static std::vector<std::unique_ptr<bbs::WorkPool>> pools(65);
+  if (threads < 2 || threads >= pools.size()) return nullptr;
+  if (!pools[threads]) pools[threads] = std::make_unique<bbs::WorkPool>(threads);
+  return pools[threads].get();
 }
 
 const tidylist::EntryTable& Loaded(bool tidied) {
   auto load = [](bool tidy) {
     tidylist::EntryTable table;
-    table.text = ListText();
-    DiscardFile out;
-    tidylist::FileLines(table, out, tidy, tidy);
+    tidylist::TakeListText(bbs::Bytes(DiskList()), table);
+    tidylist::LoadList(table, tidy, tidy);
     return table;
   };
   static const tidylist::EntryTable raw = load(false);
   static const tidylist::EntryTable tidy = load(true);
   return tidied ? tidy : raw;
-}
-
-enum class Key { Name, Date };
-
-// The records of the tidied table with their keys made, as SortEntries has them.
-const std::vector<tidylist::Entry>& Keyed(Key key) {
-  auto make = [](Key k) {
-    const tidylist::EntryTable& t = Loaded(true);
-    std::vector<tidylist::Entry> entries = t.file;
-    for (tidylist::Entry& e : entries) {
-      if (k == Key::Name)
-        tidylist::MakeNameKey(t.line(e), e.lineLength, e.key);
-      else
-        tidylist::MakeDateKey(t.line(e), e.lineLength, e.key);
-    }
-    return entries;
-  };
-  static const std::vector<tidylist::Entry> byName = make(Key::Name);
-  static const std::vector<tidylist::Entry> byDate = make(Key::Date);
-  return key == Key::Name ? byName : byDate;
 }
 
 void PerEntry(benchmark::State& state) {
@@ -128,24 +107,32 @@ void PerEntry(benchmark::State& state) {
                                                        benchmark::Counter::kInvert);
 }
 
-// FileLines on a fresh table: the split into lines, the classes, the records.
-// Argument 1: with reformatting and capitalizing, as a default run loads.
-void BM_FileLines(benchmark::State& state) {
+// TakeListText and LoadList on the list as read from disk: the end-of-file
+// mark, the line ends, the classes, the records, and with `tidy` the
+// reformatting and capitalizing, on `threads` threads.
+void BM_Load(benchmark::State& state) {
   const bool tidy = state.range(0) != 0;
-  tidylist::EntryTable table;
+  bbs::WorkPool* pool = Pool(static_cast<unsigned>(state.range(1)));
   for (auto _ : state) {
     state.PauseTiming();
-    tidylist::FreeEntries(table);
-    table.text = ListText();
-    DiscardFile out;
+    bbs::Bytes raw = DiskList();
+    tidylist::EntryTable table;
     state.ResumeTiming();
-    tidylist::FileLines(table, out, tidy, tidy);
+    tidylist::TakeListText(std::move(raw), table, pool);
+    tidylist::LoadList(table, tidy, tidy, pool);
     benchmark::DoNotOptimize(table.file.data());
+    state.PauseTiming();
+    tidylist::FreeEntries(table);
+    state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ListText().size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * DiskList().size()));
   PerEntry(state);
 }
-BENCHMARK(BM_FileLines)->ArgName("tidy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)
+    ->ArgNames({"tidy", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 8}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 enum Tidy { kReformat = 1, kCapitalize = 2 };
 
@@ -153,7 +140,7 @@ enum Tidy { kReformat = 1, kCapitalize = 2 };
 void BM_Tidy(benchmark::State& state) {
   const int what = static_cast<int>(state.range(0));
   const tidylist::EntryTable& raw = Loaded(false);
-  std::vector<uint8_t> text = raw.text;
+  bbs::Bytes text = raw.text;
   for (auto _ : state) {
     state.PauseTiming();
     text = raw.text;  // same capacity: a plain copy back
@@ -161,13 +148,12 @@ void BM_Tidy(benchmark::State& state) {
     uint8_t* base = text.data();
     for (const tidylist::Entry& e : raw.file) {
       uint8_t* line = base + e.lineOffset;
-      uint32_t length = e.lineLength;
-      if (what & kReformat) tidylist::ReformatEntryLine(line, length);
-      if (what & kCapitalize) tidylist::CapitalizeLine(line, length, 32);
+      uint64_t length = e.lineLength;
+      if (what & kReformat) bbs::ReformatEntryLine(line, length);
+      if (what & kCapitalize) bbs::CapitalizeLine(line, length, 32);
     }
     if (what & kCapitalize) {
-      for (const tidylist::LineSpan& c : raw.continuations)
-        tidylist::CapitalizeLine(base + c.offset, c.length, 0);
+      for (const tidylist::LineSpan& c : raw.continuations) bbs::CapitalizeLine(base + c.offset, c.length, 0);
     }
     benchmark::ClobberMemory();
   }
@@ -181,68 +167,70 @@ BENCHMARK(BM_Tidy)
     ->Unit(benchmark::kMillisecond);
 
 void BM_MakeKeys(benchmark::State& state) {
-  const Key key = state.range(0) == 0 ? Key::Name : Key::Date;
+  const bool date = state.range(0) != 0;
   const tidylist::EntryTable& t = Loaded(true);
-  std::vector<tidylist::Entry> entries = t.file;
+  uint8_t key[12];
   for (auto _ : state) {
-    for (tidylist::Entry& e : entries) {
-      if (key == Key::Name)
-        tidylist::MakeNameKey(t.line(e), e.lineLength, e.key);
+    for (const tidylist::Entry& e : t.file) {
+      if (date)
+        tidylist::MakeDateKey(t.line(e), e.lineLength, key);
       else
-        tidylist::MakeDateKey(t.line(e), e.lineLength, e.key);
+        tidylist::MakeNameKey(t.line(e), e.lineLength, key);
+      benchmark::DoNotOptimize(key);
     }
-    benchmark::ClobberMemory();
   }
   PerEntry(state);
 }
 BENCHMARK(BM_MakeKeys)->ArgName("date")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-template <void (*Sort)(tidylist::Entry*, int64_t), Key kKey>
-void BM_Sort(benchmark::State& state) {
-  const std::vector<tidylist::Entry>& keyed = Keyed(kKey);
-  std::vector<tidylist::Entry> entries = keyed;
+// SortEntries as a run sorts: the keys, the records, the order; by name,
+// ascending and descending date, on `threads` threads.
+void BM_SortEntries(benchmark::State& state) {
+  const tidylist::SortMode modes[] = {tidylist::SortMode::Name, tidylist::SortMode::DateAscending, tidylist::SortMode::DateDescending};
+  const tidylist::SortMode mode = modes[state.range(0)];
+  bbs::WorkPool* pool = Pool(static_cast<unsigned>(state.range(1)));
+  tidylist::EntryTable table = Loaded(true);
   for (auto _ : state) {
     state.PauseTiming();
-    entries = keyed;  // back to list order
+    table.order.clear();
     state.ResumeTiming();
-    Sort(entries.data(), static_cast<int64_t>(entries.size()));
-    benchmark::ClobberMemory();
+    tidylist::SortEntries(table, mode, pool);
+    benchmark::DoNotOptimize(table.order.data());
   }
   PerEntry(state);
 }
-BENCHMARK(BM_Sort<tidylist::SortName, Key::Name>)->Name("BM_SortName")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sort<tidylist::SortDateA, Key::Date>)->Name("BM_SortDateA")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sort<tidylist::SortDateD, Key::Date>)->Name("BM_SortDateD")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortEntries)
+    ->ArgNames({"order", "threads"})  // order 0 by name, 1 ascending date, 2 descending date
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 8}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The keyed records as the record sort takes them, in list order.
-const std::vector<tidylist::SortRecord>& Records(Key key) {
-  auto make = [](Key k) {
-    const std::vector<tidylist::Entry>& entries = Keyed(k);
-    std::vector<tidylist::SortRecord> records(entries.size());
-    for (size_t n = 0; n < entries.size(); ++n) {
-      const tidylist::SortKey w = tidylist::KeyWords(entries[n].key);
+const std::vector<tidylist::SortRecord>& Records(bool date) {
+  auto make = [](bool byDate) {
+    const tidylist::EntryTable& t = Loaded(true);
+    std::vector<tidylist::SortRecord> records(t.file.size());
+    uint8_t key[12];
+    for (size_t n = 0; n < t.file.size(); ++n) {
+      const tidylist::Entry& e = t.file[n];
+      if (byDate)
+        tidylist::MakeDateKey(t.line(e), e.lineLength, key);
+      else
+        tidylist::MakeNameKey(t.line(e), e.lineLength, key);
+      const tidylist::SortKey w = tidylist::KeyWords(key);
       records[n] = {w.head, w.tail, static_cast<uint32_t>(n)};
     }
     return records;
   };
-  static const std::vector<tidylist::SortRecord> byName = make(Key::Name);
-  static const std::vector<tidylist::SortRecord> byDate = make(Key::Date);
-  return key == Key::Name ? byName : byDate;
-}
-
-// One pool per size, made before the timing starts, as a run makes its pool
-// once; none for one thread.
-bbs::WorkPool* Pool(unsigned threads) {
-  static std::vector<std::unique_ptr<bbs::WorkPool>> pools(65);
-  if (threads < 2 || threads >= pools.size()) return nullptr;
-  if (!pools[threads]) pools[threads] = std::make_unique<bbs::WorkPool>(threads);
-  return pools[threads].get();
+  static const std::vector<tidylist::SortRecord> byName = make(false);
+  static const std::vector<tidylist::SortRecord> byDate = make(true);
+  return date ? byDate : byName;
 }
 
 // SortRecords of the first `entries` records (0: all), on `threads` threads,
 // ranges of `task` records and more handed off (0: the program's size).
 void SortRecordsOn(benchmark::State& state, int order, int64_t entries, unsigned threads, int64_t task) {
-  const std::vector<tidylist::SortRecord>& all = Records(order == 0 ? Key::Name : Key::Date);
+  const std::vector<tidylist::SortRecord>& all = Records(order != 0);
   const int64_t count = entries > 0 ? std::min<int64_t>(entries, static_cast<int64_t>(all.size()))
                                     : static_cast<int64_t>(all.size());
   const std::vector<tidylist::SortRecord> input(all.begin(), all.begin() + count);
@@ -261,17 +249,11 @@ void SortRecordsOn(benchmark::State& state, int order, int64_t entries, unsigned
                                                        benchmark::Counter::kInvert);
 }
 
-// Each order on 1, 2, 4 and 8 threads, and more threads than the cap by name.
+// More threads than the cap, by name: where more stops paying.
 void BM_SortRecords(benchmark::State& state) {
-  SortRecordsOn(state, static_cast<int>(state.range(0)), 0, static_cast<unsigned>(state.range(1)), 0);
+  SortRecordsOn(state, 0, 0, static_cast<unsigned>(state.range(0)), 0);
 }
-BENCHMARK(BM_SortRecords)
-    ->ArgNames({"order", "threads"})  // order 0 by name, 1 ascending date, 2 descending date
-    ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 8}})
-    ->Args({0, 12})
-    ->Args({0, 16})
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortRecords)->ArgName("threads")->Arg(8)->Arg(12)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The size of the smallest range handed off, on 2, 4 and 8 threads, by name.
 void BM_SortRecordsTask(benchmark::State& state) {
@@ -293,66 +275,33 @@ BENCHMARK(BM_SortRecordsSmall)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
-// WriteEntries of the tidied table through the CR LF conversion into nothing.
-// Argument 1: the table sorted by name first, so that the lines are read in
-// an order unrelated to where they stand in memory, as after a real sort.
-void BM_WriteEntries(benchmark::State& state) {
-  const tidylist::EntryTable& loaded = Loaded(true);
-  const tidylist::EntryTable* t = &loaded;
-  tidylist::EntryTable sorted;
-  if (state.range(0) != 0) {
-    sorted.text = loaded.text;
-    sorted.continuations = loaded.continuations;
-    sorted.file = Keyed(Key::Name);
-    tidylist::SortName(sorted.file.data(), static_cast<int64_t>(sorted.file.size()));
-    t = &sorted;
-  }
+// The new list of the table sorted by name, written into nothing: in one
+// thread through the CR LF conversion (threads 1), or formatted in blocks on
+// the pool while this thread writes them in order.
+void BM_WriteNewList(benchmark::State& state) {
+  static const tidylist::EntryTable sorted = [] {
+    tidylist::EntryTable t = Loaded(true);
+    tidylist::SortEntries(t, tidylist::SortMode::Name);
+    return t;
+  }();
+  const unsigned threads = static_cast<unsigned>(state.range(0));
   uint64_t bytes = 0;
   for (auto _ : state) {
-    DiscardFile out(true);
-    tidylist::WriteEntries(*t, out);
-    out.Flush();
-    bytes += out.bytes();
+    DiscardFile out;
+    if (threads == 1) {
+      dos::TextWriter writer(out);
+      tidylist::WriteNewList(sorted, writer);
+      writer.Flush();
+    } else {
+      const dos::Status s = tidylist::WriteNewListInBlocks(sorted, out, Pool(threads));
+      benchmark::DoNotOptimize(s.ok());
+    }
+    bytes += out.bytes;
   }
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   PerEntry(state);
 }
-BENCHMARK(BM_WriteEntries)->ArgName("sorted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-class MemorySource final : public dos::ByteSource {
- public:
-  explicit MemorySource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  long ReadBlock(uint8_t* data, size_t n) override {
-    const size_t k = std::min(n, bytes_.size() - pos_);
-    std::memcpy(data, bytes_.data() + pos_, k);
-    pos_ += k;
-    return static_cast<long>(k);
-  }
-
- private:
-  const std::vector<uint8_t>& bytes_;
-  size_t pos_ = 0;
-};
-
-// The text-mode read of a whole list (CR LF on disk) into a fresh buffer, the
-// way LoadList takes it: sized once from the file's size, the CRs dropped there.
-// The copy out of the source stands in for the read system call.
-void BM_ReadRest(benchmark::State& state) {
-  static const std::vector<uint8_t> disk = GeneratedList(true);
-  std::vector<uint8_t> text;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<uint8_t>().swap(text);
-    MemorySource source(disk);
-    dos::TextReader reader(source);
-    state.ResumeTiming();
-    reader.ReadRest(text, disk.size());
-    benchmark::DoNotOptimize(text.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * disk.size()));
-  PerEntry(state);
-}
-BENCHMARK(BM_ReadRest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteNewList)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

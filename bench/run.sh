@@ -34,6 +34,16 @@ done
 
 log() { printf '%s\n' "$*" >&2; }
 
+CPUS=$(nproc)
+# The CPU sets that the largest list and the many areas also run on, pinned.
+PINNED=()
+if command -v taskset >/dev/null 2>&1; then
+  ((CPUS > 2)) && PINNED+=(2)
+  ((CPUS > 4)) && PINNED+=(4)
+fi
+# tidylist's own choice: one thread per usable CPU, at most 8.
+threads_for() { echo $(($1 < 8 ? $1 : 8)); }
+
 BUILD=$PWD/build-bench
 log "building tidylist and the benchmarks (Release) in build-bench"
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTIDYLIST_BENCH=ON -DTIDYLIST_TESTS=OFF >&2
@@ -122,12 +132,17 @@ for n in "${SIZES[@]}"; do
   write_config "$dir/DATED.CFG" DATE-D 1
   cd "$dir"
   runs=$RUNS
+  whats=(name datea dated io copy sort)
+  if ((n >= 1000000)); then
+    for p in "${PINNED[@]}"; do whats+=("name@$p"); done
+  fi
   for ((r = 1; r <= runs; r++)); do
     log "  $n entries, run $r of $runs"
     # Interleaved, so that a slow moment of the machine spreads over all commands.
-    for what in name datea dated io copy sort; do
+    for what in "${whats[@]}"; do
       restore
       case $what in
+        name@*) measure taskset -c "0-$((${what#name@} - 1))" "$TIDYLIST" NAME.CFG ;;
         name) measure "$TIDYLIST" NAME.CFG ;;
         datea) measure "$TIDYLIST" DATEA.CFG ;;
         dated) measure "$TIDYLIST" DATED.CFG ;;
@@ -160,15 +175,18 @@ for a in "${AREA_COUNTS[@]}"; do
   cd "$dir"
   mapfile -t area_dirs < <(seq -f 'AREA%g' 1 "$a")
   mapfile -t copies < <(seq -f 'copy/AREA%g/SFFILES.BBS' 1 "$a")
+  whats=(name copy)
+  for p in "${PINNED[@]}"; do whats+=("name@$p"); done
   for ((r = 1; r <= AREA_RUNS; r++)); do
     log "  $a areas, run $r of $AREA_RUNS"
-    for what in name copy; do
+    for what in "${whats[@]}"; do
       rm -rf AREA* copy
       cp -r pristine/. .
       # The copy's folders exist beforehand, as the areas' folders do for tidylist.
       seq -f 'copy/AREA%g' 1 "$a" | xargs mkdir -p
       sync
       case $what in
+        name@*) measure taskset -c "0-$((${what#name@} - 1))" "$TIDYLIST" NAME.CFG ;;
         name) measure "$TIDYLIST" NAME.CFG ;;
         copy)
           measure cp -r "${area_dirs[@]}" copy/
@@ -201,7 +219,7 @@ verdict() { awk -v v="$1" -v lim="$2" 'BEGIN { print (v <= lim) ? "met" : "MISSE
 
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
 fs=$(df -T "$WORK" | awk 'NR == 2 { print $2 }')
-echo "Command: \`bash bench/run.sh${*:+ $*}\` ($(nproc) CPUs${cpu:+, $cpu}; lists on $fs; peak memory by $RSS_TOOL;"
+echo "Command: \`bash bench/run.sh${*:+ $*}\` ($CPUS CPUs${cpu:+, $cpu}, so $(threads_for "$CPUS") threads; lists on $fs; peak memory by $RSS_TOOL;"
 echo "$(sort --version | head -1), default threads). Times are medians of $RUNS runs, with the fastest and slowest run in ms;"
 echo "the list is restored, untimed, before every run. \"Durable copy\" is \`cp\` of the list, then \`sync\` of the copy;"
 echo "\"sort\" is \`LC_ALL=C sort -s -k1.1,1.12 LIST -o OUT\`."
@@ -210,11 +228,14 @@ echo "| Entries | List | Command | Median | Runs | × durable copy | × sort | P
 echo "|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|"
 declare -A LABEL=([name]="tidylist, by name" [datea]="tidylist, DATE-A" [dated]="tidylist, DATE-D"
                   [io]="tidylist /NS /NT /NC" [copy]="durable copy" [sort]="sort")
+for p in "${PINNED[@]}"; do LABEL[name@$p]="tidylist, by name, pinned to $p CPUs ($(threads_for "$p") threads)"; done
 for n in "${SIZES[@]}"; do
   bytes=${LIST_BYTES[$n]}
   copy_us=$(median "n$n.copy" 1)
   sort_us=$(median "n$n.sort" 1)
-  for what in name datea dated io copy sort; do
+  whats=(name datea dated io copy sort)
+  for p in "${PINNED[@]}"; do [[ -f $WORK/res/n$n.name@$p ]] && whats+=("name@$p"); done
+  for what in "${whats[@]}"; do
     us=$(median "n$n.$what" 1)
     kb=$(median "n$n.$what" 2)
     awk -v n="$n" -v b="$bytes" -v l="${LABEL[$what]}" -v us="$us" -v kb="$kb" -v c="$copy_us" -v s="$sort_us" \
@@ -229,41 +250,56 @@ big=${SIZES[-1]}
 if ((big >= 1000000)) && [[ " ${SIZES[*]} " == *" 100000 "* ]]; then
   copy_us=$(median "n$big.copy" 1)
   sort_us=$(median "n$big.sort" 1)
-  echo "Targets at $big entries (measured, not tested):"
+  echo "Targets at $big entries (measured, not tested; those for several cores stand on 4 or more):"
   echo
   echo "| Target | Measured | |"
   echo "|---|---:|---|"
   for what in name datea dated; do
     us=$(median "n$big.$what" 1)
     r=$(ratio "$us" "$copy_us")
-    echo "| ${LABEL[$what]}: at most 3× the durable copy | $r× | $(verdict "$r" 3) |"
+    echo "| ${LABEL[$what]}, $CPUS CPUs: at most 1.5× the durable copy | $r× | $(verdict "$r" 1.5) |"
     r=$(ratio "$us" "$sort_us")
-    echo "| ${LABEL[$what]}: faster than sort | $r× sort | $(awk -v v="$r" 'BEGIN { print (v < 1) ? "met" : "MISSED" }') |"
+    echo "| ${LABEL[$what]}, $CPUS CPUs: at most 0.3× sort | $r× | $(verdict "$r" 0.3) |"
   done
+  if [[ -f $WORK/res/n$big.name@2 ]]; then
+    r=$(ratio "$(median "n$big.name@2" 1)" "$copy_us")
+    echo "| by name, pinned to 2 CPUs: at most 2× the durable copy | $r× | $(verdict "$r" 2) |"
+  fi
   r=$(ratio "$(median "n$big.io" 1)" "$copy_us")
-  echo "| /NS /NT /NC: at most 1.5× the durable copy | $r× | $(verdict "$r" 1.5) |"
+  echo "| /NS /NT /NC: at most 1.3× the durable copy | $r× | $(verdict "$r" 1.3) |"
   r=$(awk -v kb="$(median "n$big.name" 2)" -v b="${LIST_BYTES[$big]}" 'BEGIN { printf "%.2f", kb * 1024 / b }')
   echo "| peak RSS (by name) at most 1.5× the list | $r× | $(verdict "$r" 1.5) |"
   r=$(awk -v a="$(median "n$big.name" 1)" -v b="$(median n100000.name 1)" -v n="$big" \
         'BEGIN { printf "%.2f", (a / n) / (b / 100000) }')
-  echo "| time per entry (by name) at most 1.3× that at 100000 | $r× | $(verdict "$r" 1.3) |"
+  echo "| time per entry (by name) at most 1.2× that at 100000 | $r× | $(verdict "$r" 1.2) |"
   echo
 fi
 
 echo "Many small areas ($AREA_ENTRIES entries each, by name, medians of $AREA_RUNS runs; the durable copy is one \`cp -r\` of"
 echo "the area folders into folders made beforehand, then one \`sync\` of all the copies):"
 echo
-echo "| Areas | Lists | tidylist | Per area | Durable copy | × durable copy | Peak RSS |"
-echo "|---:|---:|---:|---:|---:|---:|---:|"
+echo "| Areas | Lists | CPUs | tidylist | Per area | Durable copy | × durable copy | Peak RSS |"
+echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
 for a in "${AREA_COUNTS[@]}"; do
-  us=$(median "a$a.name" 1)
-  kb=$(median "a$a.name" 2)
   c=$(median "a$a.copy" 1)
-  awk -v a="$a" -v b="${AREA_BYTES[$a]}" -v us="$us" -v c="$c" -v kb="$kb" 'BEGIN {
-    printf "| %d | %.1f MB | %.1f ms | %.0f µs | %.1f ms | %.2f | %.1f MB |\n",
-      a, b / 1e6, us / 1000, us / a, c / 1000, us / c, kb * 1024 / 1e6 }'
+  for what in name "${PINNED[@]/#/name@}"; do
+    [[ -f $WORK/res/a$a.$what ]] || continue
+    cpus=$CPUS
+    [[ $what == name@* ]] && cpus=${what#name@}
+    us=$(median "a$a.$what" 1)
+    kb=$(median "a$a.$what" 2)
+    awk -v a="$a" -v b="${AREA_BYTES[$a]}" -v us="$us" -v c="$c" -v kb="$kb" -v n="$cpus" 'BEGIN {
+      printf "| %d | %.1f MB | %d | %.1f ms | %.0f µs | %.1f ms | %.2f | %.1f MB |\n",
+        a, b / 1e6, n, us / 1000, us / a, c / 1000, us / c, kb * 1024 / 1e6 }'
+  done
 done
 echo
+a=${AREA_COUNTS[-1]}
+if ((CPUS >= 4)); then
+  r=$(ratio "$(median "a$a.name" 1)" "$(median "a$a.copy" 1)")
+  echo "Target: $a areas on $CPUS CPUs at most 1× their durable copy: $r× ($(verdict "$r" 1))."
+  echo
+fi
 
 if [[ -n $MICRO_OUT ]]; then
   echo "Micro-benchmarks (\`build-bench/bench/micro_bench\`, 1 million entries in memory, same seed; medians of 3):"

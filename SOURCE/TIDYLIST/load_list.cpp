@@ -28,10 +28,42 @@ struct Part {
   uint64_t begin = 0, end = 0;  // [begin, end) of the text, whole lines
   std::vector<LineSpan> before;  // the lines before the first entry: pass-through and continuation
   std::vector<bool> beforeIsContinuation;
-  std::vector<Entry> entries;          // firstContinuation counted within `continuations`
-  std::vector<LineSpan> continuations;  // of `entries`
+  // The entries (firstContinuation counted within `continuations`): a list
+  // in one part grows its own vector, which becomes the table's; each part
+  // of a larger one fills its own stretch of the table's, counted for it
+  // beforehand, so that the records are never held twice. (Should the count
+  // ever fall short, the rest goes into `grown` and the parts are joined by copying.)
+  std::vector<Entry> grown;
+  Entry* stretch = nullptr;
+  uint64_t room = 0;  // of the stretch
+  uint64_t entryCount = 0;
+  std::vector<LineSpan> continuations;  // of the entries
   std::vector<LineSpan> passThrough;    // after the first entry
+
+  void Add(const Entry& e) {
+    if (entryCount < room)
+      stretch[entryCount] = e;
+    else
+      grown.push_back(e);
+    ++entryCount;
+  }
+  Entry& Last() { return entryCount <= room ? stretch[entryCount - 1] : grown.back(); }
 };
+
+// The entry lines of [begin, end), as FilePart will find them: a line's
+// class is that of its first byte once its CRs are gone.
+uint64_t EntriesIn(const uint8_t* base, uint64_t begin, uint64_t end) {
+  uint64_t entries = 0;
+  for (uint64_t pos = begin; pos < end;) {
+    const void* lf = std::memchr(base + pos, '\n', static_cast<size_t>(end - pos));
+    const uint64_t next = lf ? static_cast<uint64_t>(static_cast<const uint8_t*>(lf) - base) + 1 : end;
+    uint64_t first = pos;
+    while (first < next && base[first] == dos::kCr) ++first;
+    if (first < next && ClassOf(base[first]) == LineClass::Entry) ++entries;
+    pos = next;
+  }
+  return entries;
+}
 
 // The line [at, end) of the text (a line feed at end - 1 if it has one) as
 // text mode reads it: its CRs dropped in place. The new length.
@@ -65,23 +97,23 @@ void FilePart(uint8_t* base, Part& part, bool reformat, bool capitalize) {
         e.lineOffset = offset;
         e.lineLength = length;
         e.firstContinuation = static_cast<uint32_t>(part.continuations.size());
-        part.entries.push_back(e);
+        part.Add(e);
         break;
       }
       case LineClass::Continuation:
         if (capitalize) bbs::CapitalizeLine(line, length, 0);
-        if (part.entries.empty()) {
+        if (part.entryCount == 0) {
           part.before.push_back(LineSpan{offset, length});
           part.beforeIsContinuation.push_back(true);
         } else {
           part.continuations.push_back(LineSpan{offset, length});
-          ++part.entries.back().continuationCount;
+          ++part.Last().continuationCount;
         }
         break;
       case LineClass::Empty:
         break;
       case LineClass::PassThrough:
-        if (part.entries.empty()) {
+        if (part.entryCount == 0) {
           part.before.push_back(LineSpan{offset, length});
           part.beforeIsContinuation.push_back(false);
         } else {
@@ -138,6 +170,21 @@ void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* 
     }
     parts[k].end = at = end;
   }
+  // A stretch of the table's records for each part of a larger list.
+  if (count > 1) {
+    std::vector<uint64_t> entries(count);
+    bbs::ForEachPart(pool, count, [&](size_t k) { entries[k] = EntriesIn(base, parts[k].begin, parts[k].end); });
+    uint64_t total = 0;
+    for (uint64_t n : entries) total += n;
+    // The records count in 32 bits; a list with more lines than that is
+    // larger than any memory it would have to fit in.
+    if (total >= UINT32_MAX) throw std::bad_alloc();
+    table.file.resize(static_cast<size_t>(total));
+    for (size_t k = 0, at = 0; k < count; at += entries[k], ++k) {
+      parts[k].stretch = table.file.data() + at;
+      parts[k].room = entries[k];
+    }
+  }
   bbs::ForEachPart(pool, count, [&](size_t k) { FilePart(base, parts[k], reformat, capitalize); });
 
   // The parts joined in order, each part copied to its place by a thread of
@@ -157,15 +204,13 @@ void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* 
     for (bool c : p.beforeIsContinuation) leadingContinuations += c;
     here.attached = anyEntry ? leadingContinuations : 0;
     Place& next = places[k + 1];
-    next.entry = here.entry + p.entries.size();
+    next.entry = here.entry + p.entryCount;
     next.continuation = here.continuation + here.attached + p.continuations.size();
     next.pass = here.pass + (p.before.size() - here.attached) + p.passThrough.size();
-    anyEntry = anyEntry || !p.entries.empty();
+    anyEntry = anyEntry || p.entryCount > 0;
   }
-  // The records count in 32 bits; a list with more lines than that is
-  // larger than any memory it would have to fit in.
   if (places[count].entry >= UINT32_MAX || places[count].continuation >= UINT32_MAX) throw std::bad_alloc();
-  table.file.resize(static_cast<size_t>(places[count].entry));
+  if (count == 1) table.file = std::move(parts[0].grown);
   table.continuations.resize(static_cast<size_t>(places[count].continuation));
   table.passThrough.resize(static_cast<size_t>(places[count].pass));
   bbs::ForEachPart(pool, count, [&](size_t k) {
@@ -179,20 +224,29 @@ void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* 
         table.passThrough[t++] = p.before[i];
     }
     const uint32_t shift = static_cast<uint32_t>(c);
-    Entry* e = table.file.data() + at.entry;
-    for (Entry entry : p.entries) {
-      entry.firstContinuation += shift;
-      *e++ = entry;
+    if (shift > 0) {
+      for (uint64_t n = 0; n < std::min(p.entryCount, p.room); ++n) p.stretch[n].firstContinuation += shift;
+      for (Entry& g : p.grown) g.firstContinuation += shift;
     }
     std::copy(p.continuations.begin(), p.continuations.end(), table.continuations.begin() + static_cast<std::ptrdiff_t>(c));
     std::copy(p.passThrough.begin(), p.passThrough.end(), table.passThrough.begin() + static_cast<std::ptrdiff_t>(t));
     // Freed as it goes.
     std::vector<LineSpan>().swap(p.before);
     std::vector<bool>().swap(p.beforeIsContinuation);
-    std::vector<Entry>().swap(p.entries);
     std::vector<LineSpan>().swap(p.continuations);
     std::vector<LineSpan>().swap(p.passThrough);
   });
+  bool counted = true;
+  for (size_t k = 0; k < count && count > 1; ++k) counted = counted && parts[k].entryCount == parts[k].room;
+  if (!counted) {
+    std::vector<Entry> joined;
+    joined.reserve(static_cast<size_t>(places[count].entry));
+    for (const Part& p : parts) {
+      joined.insert(joined.end(), p.stretch, p.stretch + std::min(p.entryCount, p.room));
+      joined.insert(joined.end(), p.grown.begin(), p.grown.end());
+    }
+    table.file = std::move(joined);
+  }
   // The leading continuation lines of a part join the last entry before it.
   for (size_t k = 0; k < count; ++k)
     if (places[k].attached > 0) table.file[static_cast<size_t>(places[k].entry) - 1].continuationCount += static_cast<uint32_t>(places[k].attached);

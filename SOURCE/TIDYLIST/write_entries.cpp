@@ -47,7 +47,7 @@ void WriteNewList(const EntryTable& table, dos::TextWriter& out) {
 namespace {
 
 constexpr uint64_t kSyncEvery = 16 << 20;       // bytes written between two syncs meanwhile
-constexpr size_t kBlocksAhead = 4;              // per thread: formatted, not yet written
+constexpr size_t kBlocksAhead = 1;              // per thread: formatted, not yet written
 
 // Memory for one block, kept from block to block; never cleared, since only
 // what is written into it is read.

@@ -37,6 +37,12 @@ std::string RandomList(std::mt19937& rng, size_t lines) {
       case 4:
         list += std::string("A\rB") + '\0' + "C";  // CRs and a NUL inside
         break;
+      case 5:
+        list += "\r\rLEADING.CR       12  01/01/90  an entry once its CRs are gone";
+        break;
+      case 6:
+        list += "\r\x02 a continuation once its CR is gone";
+        break;
       default: {
         char line[96];
         std::snprintf(line, sizeof line, "%-12s %8u  %02u/%02u/%02u  some words to capitalize and wrap %u",

@@ -26,9 +26,33 @@ struct Tally {
 };
 Tally tally;
 
-class FaultInjection : public ::testing::TestWithParam<bool> {
+struct Mode {
+  bool backup;
+  // The areas prepared ahead on 4 CPUs: only the calls within one folder
+  // come in a fixed order, so each rule counts in one folder. Otherwise the
+  // areas go in turn, on one CPU, and a rule counts every call.
+  bool ahead = false;
+};
+
+class FaultInjection : public ::testing::TestWithParam<Mode> {
  protected:
-  bool backup() const { return GetParam(); }
+  bool backup() const { return GetParam().backup; }
+  // Where the rules count: everywhere, or in each folder that had calls.
+  std::vector<std::string> Places() const {
+    if (!GetParam().ahead) return {""};
+    std::vector<std::string> places;
+    for (const auto& [key, count] : counts_) {
+      const size_t at = key.find('@');
+      if (at == std::string::npos) continue;
+      const std::string folder = key.substr(at + 1);
+      if (places.empty() || places.back() != folder) places.push_back(folder);
+    }
+    return places;
+  }
+  unsigned long CountOf(const std::string& kind, const std::string& place) {
+    return counts_[place.empty() ? kind : kind + "@" + place].first;
+  }
+  static std::string In(const std::string& place) { return place.empty() ? "" : "@" + place; }
   std::vector<std::string> Args() const {
     return backup() ? std::vector<std::string>{fixture_.configName}
                     : std::vector<std::string>{fixture_.configName, "/NB"};
@@ -58,6 +82,7 @@ class FaultInjection : public ::testing::TestWithParam<bool> {
     options.timeoutSeconds = 60;
     if (!faults.empty()) options.env.emplace_back("TIDYLIST_FAULT", faults);
     options.env.emplace_back("TIDYLIST_FAULT_COUNT", CountFile().string());
+    options.env.emplace_back("TIDYLIST_FAULT_CPUS", GetParam().ahead ? "4" : "1");
     return options;
   }
 
@@ -98,16 +123,20 @@ class FaultInjection : public ::testing::TestWithParam<bool> {
 TEST_P(FaultInjection, EveryOperationFailsOnce) {
   std::string figures;
   for (const std::string& kind : kKinds) figures += " " + kind + " " + std::to_string(counts_[kind].first);
-  std::printf("[ fault ] operations of one run over the three areas%s:%s\n", backup() ? "" : " with /NB",
-              figures.c_str());
-  for (const std::string& kind : kKinds)
-    for (unsigned long n = 1; n <= counts_[kind].first; ++n) RunFailing(kind + ":" + std::to_string(n), kind, true);
+  std::printf("[ fault ] operations of one run over the three areas%s%s:%s\n", backup() ? "" : " with /NB",
+              GetParam().ahead ? ", prepared ahead" : "", figures.c_str());
+  for (const std::string& place : Places())
+    for (const std::string& kind : kKinds)
+      for (unsigned long n = 1; n <= CountOf(kind, place); ++n)
+        RunFailing(kind + ":" + std::to_string(n) + In(place), kind, true);
 }
 
 // A disk that stays broken: the operation and every later one of its kind fail.
 TEST_P(FaultInjection, EveryOperationFailsFromThereOn) {
-  for (const std::string& kind : kKinds)
-    for (unsigned long n = 1; n <= counts_[kind].first; ++n) RunFailing(kind + ":" + std::to_string(n) + "+", kind);
+  for (const std::string& place : Places())
+    for (const std::string& kind : kKinds)
+      for (unsigned long n = 1; n <= CountOf(kind, place); ++n)
+        RunFailing(kind + ":" + std::to_string(n) + "+" + In(place), kind);
 }
 
 // On a file system without hard links: a failed rename followed by a failed rename back.
@@ -127,20 +156,22 @@ TEST_P(FaultInjection, TwoRenamesInARowFail) {
 // This reaches the moments between two renames that random kills rarely hit.
 TEST_P(FaultInjection, KilledAtEveryOperation) {
   const Judge judge = MakeJudge(true);
-  for (const std::string& kind : kKinds) {
-    for (unsigned long n = 1; n <= counts_[kind].first; ++n) {
-      const std::string faults = kind + ":" + std::to_string(n) + "!";
-      areas_.Restore(fixture_.Initial());
-      const ChildResult r = RunChild(areas_.dir(), FaultyTidylist(), Args(), Env(faults));
-      EXPECT_EQ(r.signal, SIGKILL) << faults << ": " << r.Describe() << "\n" << r.output;
-      const Files after = areas_.Snapshot();
-      EXPECT_EQ(judge.Check(after, OutcomeOf(r), true), "") << faults << "\nfiles:\n" << Listing(after);
-      // SFFILES.BBS itself is never missing, wherever the run was killed.
-      for (const Area& a : fixture_.areas) EXPECT_TRUE(after.count(a.List())) << faults << ": " << a.List();
-      int restores = 0;
-      EXPECT_EQ(RerunUntilComplete(areas_, judge, ShippedTidylist(), Args(), &restores), "") << faults;
-      ++tally.kills;
-      tally.restores += restores;
+  for (const std::string& place : Places()) {
+    for (const std::string& kind : kKinds) {
+      for (unsigned long n = 1; n <= CountOf(kind, place); ++n) {
+        const std::string faults = kind + ":" + std::to_string(n) + "!" + In(place);
+        areas_.Restore(fixture_.Initial());
+        const ChildResult r = RunChild(areas_.dir(), FaultyTidylist(), Args(), Env(faults));
+        EXPECT_EQ(r.signal, SIGKILL) << faults << ": " << r.Describe() << "\n" << r.output;
+        const Files after = areas_.Snapshot();
+        EXPECT_EQ(judge.Check(after, OutcomeOf(r), true), "") << faults << "\nfiles:\n" << Listing(after);
+        // SFFILES.BBS itself is never missing, wherever the run was killed.
+        for (const Area& a : fixture_.areas) EXPECT_TRUE(after.count(a.List())) << faults << ": " << a.List();
+        int restores = 0;
+        EXPECT_EQ(RerunUntilComplete(areas_, judge, ShippedTidylist(), Args(), &restores), "") << faults;
+        ++tally.kills;
+        tally.restores += restores;
+      }
     }
   }
 }
@@ -239,8 +270,10 @@ TEST(FaultMessages, ReadAndWriteErrorsStopTheAreaWithTheListUntouched) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backup, FaultInjection, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "On" : "Off"; });
+INSTANTIATE_TEST_SUITE_P(Backup, FaultInjection, ::testing::Values(Mode{true}, Mode{false}, Mode{true, true}),
+                         [](const ::testing::TestParamInfo<Mode>& p) {
+                           return std::string(p.param.backup ? "On" : "Off") + (p.param.ahead ? "PreparedAhead" : "");
+                         });
 
 // CLEARSAV: a failed operation leaves a backup in place, never anything else changed.
 TEST(ClearsavFaults, EveryOperationFails) {

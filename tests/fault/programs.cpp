@@ -35,9 +35,15 @@ std::string RerunUntilComplete(Scratch& scratch, const Judge& judge, const std::
 std::map<std::string, std::pair<unsigned long, unsigned long>> ReadCounts(const std::filesystem::path& file) {
   std::map<std::string, std::pair<unsigned long, unsigned long>> counts;
   std::ifstream in(file);
-  std::string name;
-  unsigned long asked = 0, failed = 0;
-  while (in >> name >> asked >> failed) counts[name] = {asked, failed};
+  std::string line;
+  // NAME CALLS FAILED, the name perhaps with a folder in it that holds spaces.
+  while (std::getline(in, line)) {
+    const size_t second = line.rfind(' ');
+    const size_t first = second == std::string::npos || second == 0 ? std::string::npos : line.rfind(' ', second - 1);
+    if (first == std::string::npos) continue;
+    counts[line.substr(0, first)] = {std::stoul(line.substr(first + 1, second - first - 1)),
+                                     std::stoul(line.substr(second + 1))};
+  }
   return counts;
 }
 

@@ -266,11 +266,18 @@ bool FaultyFileSystem::AddRules(const std::string& setting) {
   while (at < setting.size()) {
     size_t end = setting.find(',', at);
     if (end == std::string::npos) end = setting.size();
-    const std::string part = setting.substr(at, end - at);
+    std::string part = setting.substr(at, end - at);
     at = end + 1;
+    FaultRule rule;
+    // "@FOLDER" at the end: only the calls in that folder count.
+    const size_t in = part.find('@');
+    if (in != std::string::npos) {
+      rule.folder = part.substr(in + 1);
+      if (rule.folder.empty()) return false;
+      part.resize(in);
+    }
     const size_t colon = part.find(':');
     if (colon == std::string::npos) return false;
-    FaultRule rule;
     if (!OpByName(part.substr(0, colon), rule.op)) return false;
     size_t pos = colon + 1;
     size_t digits = pos;
@@ -307,6 +314,10 @@ std::string FaultyFileSystem::Counts() const {
   std::string out;
   for (int k = 0; k < kOpCount; ++k)
     out += std::string(kNames[k]) + " " + std::to_string(counts_[k]) + " " + std::to_string(failed_[k]) + "\n";
+  AllocationFaults::Pause pause;
+  std::lock_guard<std::mutex> hold(mutex_);
+  for (const auto& [key, count] : perFolder_)
+    if (!key.first.empty()) out += std::string(kNames[key.second]) + "@" + key.first + " " + std::to_string(count) + " 0\n";
   return out;
 }
 

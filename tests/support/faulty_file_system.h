@@ -78,10 +78,12 @@ class FaultyFileSystem final : public dos::FileSystem {
 
   // Reads rules from a setting such as "Rename:2,Write:3+,Replace:1!" (fail
   // the second rename, every write from the third, kill at the first
-  // replace); "Link:1=Unsupported" fails with that kind. False when it
+  // replace); "Link:1=Unsupported" fails with that kind; "Write:2@AREA1"
+  // counts only the calls in that folder. False when it
   // cannot be read.
   bool AddRules(const std::string& setting);
-  // One line per kind: name, calls made, calls made to fail.
+  // One line per kind: name, calls made, calls made to fail; then one per
+  // kind and folder ("Write@AREA1"), with its calls.
   std::string Counts() const;
 
   class FaultyFile;

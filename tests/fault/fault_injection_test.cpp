@@ -71,7 +71,7 @@ class FaultInjection : public ::testing::TestWithParam<Mode> {
     ASSERT_EQ(counted.status, 0) << counted.output;
     ASSERT_EQ(counted.output, clean.result.output);
     ASSERT_EQ(areas_.Snapshot(), clean.after);
-    counts_ = ReadCounts(CountFile());
+    counts_ = ReadCounts(CountFile(), true);
     for (const std::string& kind : kKinds) ASSERT_TRUE(counts_.count(kind)) << kind;
   }
 

@@ -38,6 +38,8 @@ std::string RerunUntilComplete(Scratch& scratch, const Judge& judge, const std::
                                const std::vector<std::string>& args, int* restores = nullptr);
 
 // The per-kind counts that the faulty programs write: name -> {asked, failed}.
-std::map<std::string, std::pair<unsigned long, unsigned long>> ReadCounts(const std::filesystem::path& file);
+// `withFolders`: also the counts per kind and folder, as "Write@FOLDER".
+std::map<std::string, std::pair<unsigned long, unsigned long>> ReadCounts(const std::filesystem::path& file,
+                                                                         bool withFolders = false);
 
 }  // namespace fault

@@ -266,6 +266,81 @@ TEST_P(ListChanges, AChangeAfterTheReplacementPutsTheChangedListBack) {
   }
 }
 
+// Another program at work, and then the repair fails too: every copy keeps a
+// name, and the messages say which.
+TEST_P(ListChanges, WhenTheRepairFailsEveryCopyIsNamed) {
+  const std::string changed = "an editor wrote this instead\r\n";
+  const std::string foreign = "another program's list\r\n";
+  const std::string oldKept = "* NOTE: The Old List Is Kept As AREA1\\SFFILES.TDL!!\n";
+  const std::string newKept = "* NOTE: The New List Is Kept As AREA1\\00000001.TMP!!\n";
+  for (bool backup : {true, false}) {
+    const std::vector<std::string> options = backup ? std::vector<std::string>{} : std::vector<std::string>{"/NB"};
+    SetUp();
+    ASSERT_EQ(Run(options).status, 0);
+    const uint64_t writes = faulty_->CountIn("/AREA1", Op::Write);
+
+    SCOPED_TRACE(backup ? "backup" : "/NB");
+    {
+      SCOPED_TRACE("an append after the replacement that cannot be added");
+      SetUp();
+      const int handle = memory_->HoldFile("AREA1/SFFILES.BBS");
+      At(Op::Replace, 1, [&] { memory_->AppendHeld(handle, kAppended); }, true);
+      FaultRule fail;
+      fail.op = Op::Write;
+      fail.n = writes + 1;
+      fail.action = FaultRule::Action::FailFromHereOn;
+      fail.folder = "/AREA1";
+      faulty_->Add(fail);
+      const InProcessRun r = Run(options);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.out.find("* NOTE: What Another Program Added To AREA1\\SFFILES.BBS Meanwhile Could Not Be Kept!!  "
+                           "Program Halting!\n" + oldKept),
+                std::string::npos)
+          << r.out;
+      EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kNew);
+      EXPECT_EQ(Get("AREA1/SFFILES.TDL"), kOld + kAppended);
+      EXPECT_NE(r.err, "");
+    }
+    {
+      SCOPED_TRACE("a change after the replacement that cannot be put back");
+      SetUp();
+      const int handle = memory_->HoldFile("AREA1/SFFILES.BBS");
+      At(Op::Replace, 1, [&] { memory_->OverwriteHeld(handle, changed); }, true);
+      FaultRule fail;
+      fail.op = Op::Link;
+      fail.n = 2;
+      fail.folder = "/AREA1";
+      faulty_->Add(fail);
+      const InProcessRun r = Run(options);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.out.find("Was Changed By Another Program While Being Processed!!  Program Halting!\n" + oldKept),
+                std::string::npos)
+          << r.out;
+      EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kNew);
+      EXPECT_EQ(Get("AREA1/SFFILES.TDL"), changed);
+    }
+    {
+      SCOPED_TRACE("a failed replacement, and another program's file under the list's name");
+      SetUp();
+      At(Op::Replace, 1, [&] {
+        memory_->Remove("AREA1/SFFILES.BBS");
+        memory_->Put("AREA1/SFFILES.BBS", foreign);
+      });
+      FaultRule fail;
+      fail.op = Op::Replace;
+      fail.n = 1;
+      fail.folder = "/AREA1";
+      faulty_->Add(fail);
+      const InProcessRun r = Run(options);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.out.find(oldKept + newKept), std::string::npos) << r.out;
+      EXPECT_EQ(Get("AREA1/SFFILES.BBS"), foreign);
+      EXPECT_EQ(Get("AREA1/SFFILES.TDL"), kOld);
+      EXPECT_EQ(Get("AREA1/00000001.TMP"), kNew);
+    }
+  }
+}
+
 // Where times are whole seconds, a same-size edit within the second shows
 // only in the bytes.
 TEST_P(ListChanges, ASameSizeEditWithCoarseTimes) {

@@ -57,6 +57,51 @@ TEST(OutOfMemory, AtEveryAllocationOfTidylist) {
   }
 }
 
+// The same on four CPUs, where the areas are prepared ahead: the calling
+// thread's allocations fail in turn (with its share of the preparations, which
+// it runs when no other thread has taken them yet). Memory that runs out in a
+// preparation is no stop: the area is done again at its turn.
+TEST(OutOfMemory, AtEveryAllocationWithTheAreasPreparedAhead) {
+  fault::Fixture fixture = fault::ThreeAreas();
+  MemoryFileSystem memory;
+  MemoryDisk disk(memory);
+  const std::vector<std::string> args{fixture.configName};
+  disk.Restore(fixture.Initial());
+  uint64_t allocations = 0;
+  const InProcessRun clean = RunInProcess(tidylist::RunTidylist, memory, args, 0, &allocations, false, 4);
+  ASSERT_EQ(clean.status, 0);
+  const Files done = disk.Snapshot();
+  std::vector<std::string> newLists;
+  for (const fault::Area& a : fixture.areas) newLists.push_back(*memory.Get(a.List()));
+  const fault::Judge judge{fixture, newLists, true, false};
+  int stops = 0, retried = 0;
+  for (uint64_t n = 1; n <= allocations + 20; ++n) {
+    disk.Restore(fixture.Initial());
+    const InProcessRun r = RunInProcess(tidylist::RunTidylist, memory, args, n, nullptr, false, 4);
+    EXPECT_EQ(judge.Check(disk.Snapshot(), r.outcome()), "") << "allocation " << n << "\n" << r.out;
+    if (r.status == 0) {
+      // Not reached, or in a preparation: then done as if never prepared.
+      EXPECT_EQ(r.out, clean.out) << "allocation " << n;
+      EXPECT_EQ(disk.Snapshot(), done) << "allocation " << n;
+      ++retried;
+    } else {
+      ASSERT_EQ(r.status, 1) << "allocation " << n << "\n" << r.out;
+      EXPECT_NE(r.out.find(kOutOfMemory), std::string::npos) << "allocation " << n << "\n" << r.out;
+      EXPECT_EQ(r.tones, 1) << "allocation " << n;
+      EXPECT_EQ(fault::RunAgainUntilComplete(
+                    disk, fault::Judge{fixture, newLists, true, true},
+                    [&] { return RunInProcess(tidylist::RunTidylist, memory, args, 0, nullptr, false, 4).outcome(); }),
+                "")
+          << "after allocation " << n;
+      ++stops;
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(stops, 0);
+  std::printf("[ memory ] tidylist on 4 CPUs: %llu allocations failed in turn, %d stops, %d runs done all the same\n",
+              static_cast<unsigned long long>(allocations + 20), stops, retried);
+}
+
 TEST(OutOfMemory, AtEveryAllocationOfListchk) {
   fault::Fixture fixture = fault::ThreeAreas();
   MemoryFileSystem memory;

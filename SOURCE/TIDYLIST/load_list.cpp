@@ -101,7 +101,9 @@ void FilePart(uint8_t* base, Part& part, bool reformat, bool capitalize) {
         break;
       }
       case LineClass::Continuation:
-        if (capitalize) bbs::CapitalizeLine(line, length, 0);
+        // One before the part's first entry is capitalized only once it is
+        // known to join an entry: before the list's first, it passes through as it stands.
+        if (capitalize && part.entryCount > 0) bbs::CapitalizeLine(line, length, 0);
         if (part.entryCount == 0) {
           part.before.push_back(LineSpan{offset, length});
           part.beforeIsContinuation.push_back(true);
@@ -218,9 +220,11 @@ void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* 
     const Place& at = places[k];
     uint64_t c = at.continuation, t = at.pass;
     for (size_t i = 0; i < p.before.size(); ++i) {
-      if (p.beforeIsContinuation[i] && at.attached > 0)
-        table.continuations[c++] = p.before[i];
-      else
+      if (p.beforeIsContinuation[i] && at.attached > 0) {
+        const LineSpan& line = p.before[i];
+        if (capitalize) bbs::CapitalizeLine(base + line.offset, line.length, 0);
+        table.continuations[c++] = line;
+      } else
         table.passThrough[t++] = p.before[i];
     }
     const uint32_t shift = static_cast<uint32_t>(c);

@@ -11,6 +11,7 @@
 
 #include "test_file.h"
 #include "text_mode.h"
+#include "work_pool.h"
 #include "write_entries.h"
 
 namespace tidylist {
@@ -164,6 +165,18 @@ TEST(LoadList, ContinuationsFollowTheirEntryAndEmptyLinesGo) {
   EXPECT_EQ(f.entries, "A first\r\n\x02one\r\n\x02two\r\nB second\r\n\x02three\r\n");
   EXPECT_EQ(f.newList, "\x02orphan\r\n\x01head\r\n" + f.entries);
   EXPECT_EQ(f.entryCount, 2u);
+
+  // Capitalized are the continuation lines of entries only: the orphan passes
+  // through as it stood, however the list is split into parts.
+  for (uint64_t partBytes : {kLoadPartBytes, uint64_t{1}, uint64_t{9}}) {
+    bbs::WorkPool pool(3);
+    EntryTable table = Taken("\x02orphan one\nA first\n\x02one two\n");
+    LoadList(table, false, true, &pool, partBytes);
+    ASSERT_EQ(table.passThrough.size(), 1u);
+    EXPECT_EQ(Span(table, table.passThrough[0]), "\x02orphan one\n") << partBytes;
+    ASSERT_EQ(table.continuations.size(), 1u);
+    EXPECT_EQ(Span(table, table.continuations[0]), "\x02One Two\n") << partBytes;
+  }
 }
 
 TEST(LoadList, EmptyAndBlankOnlyLists) {

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <set>
 
 #include "faulty_file_system.h"
 #include "programs.h"
@@ -40,14 +41,13 @@ class FaultInjection : public ::testing::TestWithParam<Mode> {
   // Where the rules count: everywhere, or in each folder that had calls.
   std::vector<std::string> Places() const {
     if (!GetParam().ahead) return {""};
-    std::vector<std::string> places;
+    // The counts are keyed by kind first: each folder once, whatever its kinds.
+    std::set<std::string> places;
     for (const auto& [key, count] : counts_) {
       const size_t at = key.find('@');
-      if (at == std::string::npos) continue;
-      const std::string folder = key.substr(at + 1);
-      if (places.empty() || places.back() != folder) places.push_back(folder);
+      if (at != std::string::npos) places.insert(key.substr(at + 1));
     }
-    return places;
+    return std::vector<std::string>(places.begin(), places.end());
   }
   unsigned long CountOf(const std::string& kind, const std::string& place) {
     return counts_[place.empty() ? kind : kind + "@" + place].first;

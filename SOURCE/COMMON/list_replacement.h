@@ -104,6 +104,10 @@ class ListReplacement {
   bool FinishTemp(dos::TextWriter& writer);
   // The same for a new list written otherwise: `written` is how that went.
   bool FinishTemp(const dos::Status& written);
+  // The durable new list takes the list's place. At every moment a complete
+  // list, old or new, stands under one of the three names: the old one gets
+  // its backup name as a second name first, one replacing rename puts the new
+  // one in place, and a failure on the way leaves or puts the old one back.
   bool PutInPlace();
   // The first list of an area that had none: the temporary file gets the
   // list's name, never replacing one that appeared meanwhile.

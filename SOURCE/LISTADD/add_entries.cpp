@@ -352,6 +352,7 @@ int AddEntries(int argc, char** argv, const dos::Services& services) {
     status = Run(argc, argv, services);
   } catch (const std::bad_alloc&) {
     services.console.Write(text::kOutOfMemory);
+    services.console.Error("listadd: out of memory\n");
   }
   services.console.Flush();
   return status;

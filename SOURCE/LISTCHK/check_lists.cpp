@@ -149,6 +149,7 @@ int CheckLists(int argc, char** argv, const dos::Services& services) {
   } catch (const std::bad_alloc&) {
     // Outside the areas: before the first, or while the summary was made.
     services.console.Write(text::kOutOfMemory);
+    services.console.Error("listchk: out of memory\n");
   }
   services.console.Flush();
   return status;

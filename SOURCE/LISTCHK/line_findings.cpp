@@ -5,6 +5,7 @@
 
 #include "entry_layout.h"
 #include "line_class.h"
+#include "lines.h"
 #include "text_mode.h"
 #include "list_names.h"
 
@@ -212,13 +213,10 @@ std::vector<LineFinding> FindLineFindings(std::string_view text, std::string_vie
 
   const uint8_t* const base = reinterpret_cast<const uint8_t*>(text.data());
   const size_t size = text.size();
-  size_t pos = 0;
   uint64_t number = 0;
-  while (pos < size) {
+  bbs::ForEachLine(base, size, [&](uint64_t pos, uint64_t length) {
     const uint8_t* line = base + pos;
-    const void* lf = std::memchr(line, '\n', size - pos);
-    const size_t content = lf ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - line) : size - pos;
-    pos += lf ? content + 1 : content;
+    const size_t content = static_cast<size_t>(line[length - 1] == '\n' ? length - 1 : length);
     ++number;
 
     switch (bbs::ClassOf(line[0])) {
@@ -254,7 +252,7 @@ std::vector<LineFinding> FindLineFindings(std::string_view text, std::string_vie
         if (anyEntry) moved.Add(number);
         break;
     }
-  }
+  });
 
   // The list-wide findings stand at their first line, after that line's own.
   auto insert = [&out](LineFinding f) {

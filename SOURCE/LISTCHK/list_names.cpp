@@ -6,6 +6,7 @@
 #include "area_path.h"
 #include "text_mode.h"
 #include "line_class.h"
+#include "lines.h"
 #include "line_findings.h"
 #include "short_name.h"
 
@@ -44,24 +45,19 @@ void TakeNames(AreaList& list) {
   list.unnamed.clear();
   list.entries = 0;
   const char* base = reinterpret_cast<const char*>(list.text.data());
-  const size_t size = list.text.size();
-  size_t pos = 0;
   uint64_t number = 0;
-  while (pos < size) {
+  bbs::ForEachLine(list.text.data(), list.text.size(), [&](uint64_t pos, uint64_t length) {
     const char* line = base + pos;
-    const void* lf = std::memchr(line, '\n', size - pos);
-    const size_t length = lf ? static_cast<size_t>(static_cast<const char*>(lf) - line) + 1 : size - pos;
-    pos += length;
     ++number;
     // Only entry lines name files, by the rule by which TIDYLIST files them.
-    if (bbs::ClassOf(static_cast<uint8_t>(line[0])) != bbs::LineClass::Entry) continue;
+    if (bbs::ClassOf(static_cast<uint8_t>(line[0])) != bbs::LineClass::Entry) return;
     ++list.entries;
-    const std::string_view name = NameField(std::string_view(line, length));
+    const std::string_view name = NameField(std::string_view(line, static_cast<size_t>(length)));
     if (name.empty())
       list.unnamed.push_back(number);
     else
       list.named.push_back(ListedName{number, name});
-  }
+  });
 }
 
 ListStatus ReadList(dos::Folder& folder, AreaList& list) {

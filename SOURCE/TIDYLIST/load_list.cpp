@@ -6,6 +6,7 @@
 
 #include "entry_layout.h"
 #include "line_class.h"
+#include "lines.h"
 #include "parallel.h"
 #include "text_mode.h"
 #include "tidy.h"
@@ -54,14 +55,12 @@ struct Part {
 // class is that of its first byte once its CRs are gone.
 uint64_t EntriesIn(const uint8_t* base, uint64_t begin, uint64_t end) {
   uint64_t entries = 0;
-  for (uint64_t pos = begin; pos < end;) {
-    const void* lf = std::memchr(base + pos, '\n', static_cast<size_t>(end - pos));
-    const uint64_t next = lf ? static_cast<uint64_t>(static_cast<const uint8_t*>(lf) - base) + 1 : end;
+  bbs::ForEachLine(base, begin, end, [&](uint64_t pos, uint64_t length) {
+    const uint64_t next = pos + length;
     uint64_t first = pos;
     while (first < next && base[first] == dos::kCr) ++first;
     if (first < next && ClassOf(base[first]) == LineClass::Entry) ++entries;
-    pos = next;
-  }
+  });
   return entries;
 }
 
@@ -80,15 +79,10 @@ uint64_t DropLineCrs(uint8_t* line, uint64_t length) {
 }
 
 void FilePart(uint8_t* base, Part& part, bool reformat, bool capitalize) {
-  uint64_t pos = part.begin;
-  while (pos < part.end) {
-    const void* lf = std::memchr(base + pos, '\n', static_cast<size_t>(part.end - pos));
-    const uint64_t next = lf ? static_cast<uint64_t>(static_cast<const uint8_t*>(lf) - base) + 1 : part.end;
-    uint8_t* line = base + pos;
-    uint64_t length = DropLineCrs(line, next - pos);
-    const uint64_t offset = pos;
-    pos = next;
-    if (length == 0) continue;  // nothing but CRs: text mode reads nothing there
+  bbs::ForEachLine(base, part.begin, part.end, [&](uint64_t offset, uint64_t physical) {
+    uint8_t* line = base + offset;
+    uint64_t length = DropLineCrs(line, physical);
+    if (length == 0) return;  // nothing but CRs: text mode reads nothing there
     switch (ClassOf(line[0])) {
       case LineClass::Entry: {
         if (reformat) bbs::ReformatEntryLine(line, length);
@@ -123,7 +117,7 @@ void FilePart(uint8_t* base, Part& part, bool reformat, bool capitalize) {
         }
         break;
     }
-  }
+  });
 }
 
 }  // namespace

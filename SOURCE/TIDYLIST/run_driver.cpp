@@ -249,6 +249,7 @@ int RunTidylist(int argc, char** argv, const dos::Services& services) {
   } catch (const std::bad_alloc&) {
     // Outside an area (each area stops by itself): no list is touched.
     Say(services.console, text::kOutOfMemory);
+    services.console.Error("tidylist: out of memory\n");
     status = Stop(services, true);
   }
   services.console.Flush();

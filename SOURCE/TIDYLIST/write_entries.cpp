@@ -121,15 +121,22 @@ class Blocks {
   }
   size_t size() const { return slots_.size(); }
 
-  // A helper: formats blocks until none is left or the writer stopped.
+  // A helper: formats blocks until none is left or the writer stopped. It
+  // claims a block only once there is room for it, so that the writer, which
+  // would otherwise only wait, finds blocks to format too.
   void Help() {
     for (;;) {
-      const size_t i = next_.fetch_add(1);
-      if (i >= slots_.size()) return;
+      size_t i = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        room_.wait(lock, [&] { return stop_ || i < written_ + ahead_; });
+        room_.wait(lock, [&] {
+          const size_t n = next_.load();
+          return stop_ || n >= slots_.size() || n < written_ + ahead_;
+        });
         if (stop_) return;
+        i = next_.load();
+        if (i >= slots_.size()) return;
+        if (!next_.compare_exchange_strong(i, i + 1)) continue;  // the writer took it
       }
       Fill(i);
     }
@@ -137,12 +144,26 @@ class Blocks {
 
   // The writer: block i, formatted: its bytes and how many.
   const uint8_t* Take(size_t i, size_t& used) {
-    size_t expected = i;
-    if (next_.compare_exchange_strong(expected, i + 1)) {
-      Fill(i);  // nobody had it
-    } else {
-      std::unique_lock<std::mutex> lock(mutex_);
-      ready_.wait(lock, [&] { return slots_[i].done; });
+    for (;;) {
+      size_t expected = i;
+      if (next_.compare_exchange_strong(expected, i + 1)) {
+        Fill(i);  // nobody had it
+        break;
+      }
+      // Another thread formats it: meanwhile the writer formats the block
+      // after it, when nobody has that one yet and there is room (with few
+      // threads; with many, the others are well ahead of the writer).
+      size_t j = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (slots_[i].done) break;
+        j = next_.load();
+        if (!(j == i + 1 && j < slots_.size() && j < written_ + ahead_ && next_.compare_exchange_strong(j, j + 1))) {
+          ready_.wait(lock, [&] { return slots_[i].done; });
+          break;
+        }
+      }
+      Fill(j);
     }
     if (slots_[i].failed) throw std::bad_alloc();
     used = slots_[i].used;

@@ -1,11 +1,13 @@
 // Memory running out at every allocation of a run, one after the other: the
 // run stops with the out-of-memory message and the alarm, every area holds a
 // complete list, and a run after it writes what a clean run writes. LISTCHK
-// stops with its message and changes nothing.
+// stops with its message and changes nothing; LISTADD leaves each area with
+// its old list or its whole new one.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
+#include "add_entries.h"
 #include "check_lists.h"
 #include "fixtures.h"
 #include "in_process.h"
@@ -123,6 +125,70 @@ TEST(OutOfMemory, AtEveryAllocationOfListchk) {
   }
   std::printf("[ memory ] listchk: every one of %llu allocations failed in turn\n",
               static_cast<unsigned long long>(allocations));
+}
+
+TEST(OutOfMemory, AtEveryAllocationOfListadd) {
+  const std::string config = "My BBS\r\nSysop\r\nNAME\r\nAREA1\r\nAREA2\r\n";
+  const std::string old1 = "\xB3 Uploads\r\nOLD.ZIP         1,234  01/02/93  An Old File\r\n";
+  const std::string old2 = "TWO.ZIP            12  03/04/94  Another One\r\n";
+  const Files initial{{"BBS.CFG", config},
+                      {"AREA1/SFFILES.BBS", old1},
+                      {"AREA1/NEW.TXT", "a new file."},
+                      {"AREA1/OTHER.ZIP", "not really a zip"},
+                      {"AREA2/SFFILES.BBS", old2},
+                      {"AREA2/LATER.TXT", "later"}};
+  MemoryFileSystem memory;
+  MemoryDisk disk(memory);
+  const std::vector<std::string> args{"BBS.CFG"};
+  // Once before counting: what is made once per process (the archive
+  // filters' table) is not made again by the runs that count.
+  disk.Restore(initial);
+  RunInProcess(listadd::AddEntries, memory, args);
+  disk.Restore(initial);
+  uint64_t allocations = 0;
+  const InProcessRun clean = RunInProcess(listadd::AddEntries, memory, args, 0, &allocations);
+  ASSERT_EQ(clean.status, 0) << clean.out << clean.err;
+  const Files done = disk.Snapshot();
+  ASSERT_NE(done.at("AREA1/SFFILES.BBS"), old1);
+  ASSERT_NE(done.at("AREA2/SFFILES.BBS"), old2);
+  ASSERT_GT(allocations, 10u);
+  int handled = 0;
+  for (uint64_t n = 1; n <= allocations; ++n) {
+    disk.Restore(initial);
+    const InProcessRun r = RunInProcess(listadd::AddEntries, memory, args, n);
+    if (r.status == 0) {
+      // An allocation whose failure the library handles (a stable sort
+      // without its temporary buffer merges in place): the clean run's result.
+      EXPECT_EQ(r.out, clean.out) << "allocation " << n;
+      EXPECT_EQ(disk.Snapshot(), done) << "allocation " << n;
+      ++handled;
+      continue;
+    }
+    ASSERT_EQ(r.status, 1) << "allocation " << n << "\n" << r.out;
+    EXPECT_NE(r.out.find(kOutOfMemory), std::string::npos) << "allocation " << n << "\n" << r.out;
+    EXPECT_NE(r.err.find("listadd: "), std::string::npos) << "allocation " << n << "\n" << r.err;
+    const Files after = disk.Snapshot();
+    for (const char* area : {"AREA1", "AREA2"}) {
+      const std::string list = std::string(area) + "/SFFILES.BBS";
+      const std::string backup = std::string(area) + "/SFFILES.TDL";
+      ASSERT_TRUE(after.count(list)) << "allocation " << n << ": no " << list;
+      if (after.at(list) == initial.at(list)) {
+        EXPECT_FALSE(after.count(backup)) << "allocation " << n << ": " << backup;
+        EXPECT_FALSE(after.count(std::string(area) + "/00000001.TMP")) << "allocation " << n;
+      } else {
+        EXPECT_EQ(after.at(list), done.at(list)) << "allocation " << n << ": " << list << " neither old nor new";
+        EXPECT_EQ(after.at(backup), initial.at(list)) << "allocation " << n;
+      }
+    }
+    // A run after it adds what is still missing: the areas as a clean run leaves them.
+    const InProcessRun again = RunInProcess(listadd::AddEntries, memory, args);
+    EXPECT_EQ(again.status, 0) << "after allocation " << n << "\n" << again.out;
+    EXPECT_EQ(disk.Snapshot(), done) << "after allocation " << n;
+    if (HasFailure()) break;
+  }
+  EXPECT_LT(handled, 5) << "hardly any allocation failure stopped the run";
+  std::printf("[ memory ] listadd: every one of %llu allocations failed in turn (%d handled by the library)\n",
+              static_cast<unsigned long long>(allocations), handled);
 }
 
 }  // namespace

@@ -260,16 +260,23 @@ std::vector<LineFinding> FindLineFindings(std::string_view text, std::string_vie
                                      [](uint64_t line, const LineFinding& g) { return line < g.line; });
     out.insert(at, std::move(f));
   };
-  if (moved.count > 0)
-    insert({LineTag::Moved, moved.first[0],
-            "(" + moved.Numbers() +
-                (moved.count == 1 ? ": a pass-through line below an entry line: TIDYLIST moves it"
-                                  : ": pass-through lines below entry lines: TIDYLIST moves them") +
-                " to the top of the list, with /NS too; only at the top can such a line keep its place)"});
-  if (empty.count > 0)
-    insert({LineTag::Empty, empty.first[0],
-            "(" + empty.Numbers() + (empty.count == 1 ? ": an empty line: TIDYLIST drops it" : ": empty lines: TIDYLIST drops them") +
-                "; a line holding only a tab stays, above the first entry only)"});
+  // Built by appending: a literal in front of the numbers makes GCC's
+  // optimizer warn of an overlapping copy that is not there.
+  if (moved.count > 0) {
+    std::string detail(1, '(');
+    detail += moved.Numbers();
+    detail += moved.count == 1 ? ": a pass-through line below an entry line: TIDYLIST moves it"
+                               : ": pass-through lines below entry lines: TIDYLIST moves them";
+    detail += " to the top of the list, with /NS too; only at the top can such a line keep its place)";
+    insert({LineTag::Moved, moved.first[0], std::move(detail)});
+  }
+  if (empty.count > 0) {
+    std::string detail(1, '(');
+    detail += empty.Numbers();
+    detail += empty.count == 1 ? ": an empty line: TIDYLIST drops it" : ": empty lines: TIDYLIST drops them";
+    detail += "; a line holding only a tab stays, above the first entry only)";
+    insert({LineTag::Empty, empty.first[0], std::move(detail)});
+  }
 
   if (const uint64_t lines = LinesWithText(afterEof); lines > 0) {
     // The mark stands on the line after the last line feed.

@@ -10,17 +10,18 @@ namespace dos {
 bool RingBell(int fd) {
   // With SIGTTOU blocked the terminal takes the byte from a background job
   // as well; otherwise "stty tostop" would stop the program at its alarm.
-  // The programs have one thread, so the process mask is the thread's.
+  // The terminal looks at the writing thread's mask, and a run may have
+  // other threads by now: only this thread's is changed.
   sigset_t ttou, before;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
-  const bool masked = sigprocmask(SIG_BLOCK, &ttou, &before) == 0;
+  const bool masked = pthread_sigmask(SIG_BLOCK, &ttou, &before) == 0;
   static const char kBell = 0x07;
   ssize_t put;
   do {
     put = write(fd, &kBell, 1);
   } while (put < 0 && errno == EINTR);
-  if (masked) sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (masked) pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return put == 1;
 }
 

@@ -733,6 +733,29 @@ TEST_F(PosixFileSystemTest, AnUnnamedFileIsSeenOnlyOnceItIsGivenAName) {
   EXPECT_EQ(NamesIn("."), (std::vector<std::string>{"New.Tmp", "taken.tmp"}));
 }
 
+// Naming an unnamed file needs no capability: a sysop's run is no root's.
+TEST_F(PosixFileSystemTest, AnUnnamedFileIsNamedWithoutRootsRights) {
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  Put("area/keep.txt", "k");
+  ASSERT_EQ(chmod("area", 0777), 0);
+  const std::string got = AsUnprivileged([] {
+    PosixFileSystem files;
+    std::unique_ptr<dos::Folder> folder;
+    if (!files.OpenFolder("AREA", folder).ok()) return std::string("<out of reach>");
+    std::unique_ptr<dos::File> f;
+    const Status made = folder->CreateUnnamed(f);
+    if (made.failure() == Failure::Unsupported) return std::string("<no unnamed files>");
+    if (!made.ok()) return "create: " + Short(made);
+    if (!f->Write(U(std::string("new list")), 8).ok()) return std::string("write failed");
+    return "name: " + Short(folder->GiveName(*f, "00000001.TMP"));
+  });
+  if (got == kCannotDrop) GTEST_SKIP() << "no user without root's rights can be had here";
+  if (got == "<out of reach>") GTEST_SKIP() << "the test folder is out of reach of an unprivileged user";
+  if (got == "<no unnamed files>") GTEST_SKIP() << "no unnamed files on this file system";
+  EXPECT_EQ(got, "name: " + Short(Status()));
+  EXPECT_EQ(Get("area/00000001.TMP"), "new list");
+}
+
 TEST_F(PosixFileSystemTest, ListGivesEveryNameWithItsTypeAndWhereALinkLeads) {
   Put("area/One.Bbs", "");
   fs::create_directory("area/inner");

@@ -102,6 +102,17 @@ struct LineGroup {
     if (count > 3) out += " and " + std::to_string(count - 3) + " more";
     return out;
   }
+  // The detail of the one finding for the whole group: "(lines 12, 40: what ...)".
+  // Built by appending: a literal in front of the numbers makes GCC's
+  // optimizer warn of an overlapping copy that is not there.
+  std::string Detail(const char* one, const char* many, const char* rest) const {
+    std::string out(1, '(');
+    out += Numbers();
+    out += count == 1 ? one : many;
+    out += rest;
+    out += ')';
+    return out;
+  }
 };
 
 std::string LineLabel(uint64_t line) { return "(line " + std::to_string(line) + ": "; }
@@ -260,23 +271,15 @@ std::vector<LineFinding> FindLineFindings(std::string_view text, std::string_vie
                                      [](uint64_t line, const LineFinding& g) { return line < g.line; });
     out.insert(at, std::move(f));
   };
-  // Built by appending: a literal in front of the numbers makes GCC's
-  // optimizer warn of an overlapping copy that is not there.
-  if (moved.count > 0) {
-    std::string detail(1, '(');
-    detail += moved.Numbers();
-    detail += moved.count == 1 ? ": a pass-through line below an entry line: TIDYLIST moves it"
-                               : ": pass-through lines below entry lines: TIDYLIST moves them";
-    detail += " to the top of the list, with /NS too; only at the top can such a line keep its place)";
-    insert({LineTag::Moved, moved.first[0], std::move(detail)});
-  }
-  if (empty.count > 0) {
-    std::string detail(1, '(');
-    detail += empty.Numbers();
-    detail += empty.count == 1 ? ": an empty line: TIDYLIST drops it" : ": empty lines: TIDYLIST drops them";
-    detail += "; a line holding only a tab stays, above the first entry only)";
-    insert({LineTag::Empty, empty.first[0], std::move(detail)});
-  }
+  if (moved.count > 0)
+    insert({LineTag::Moved, moved.first[0],
+            moved.Detail(": a pass-through line below an entry line: TIDYLIST moves it",
+                         ": pass-through lines below entry lines: TIDYLIST moves them",
+                         " to the top of the list, with /NS too; only at the top can such a line keep its place")});
+  if (empty.count > 0)
+    insert({LineTag::Empty, empty.first[0],
+            empty.Detail(": an empty line: TIDYLIST drops it", ": empty lines: TIDYLIST drops them",
+                         "; a line holding only a tab stays, above the first entry only")});
 
   if (const uint64_t lines = LinesWithText(afterEof); lines > 0) {
     // The mark stands on the line after the last line feed.

@@ -1,7 +1,6 @@
 #include "write_entries.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -129,36 +128,24 @@ class Blocks {
       size_t i = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        room_.wait(lock, [&] {
-          const size_t n = next_.load();
-          return stop_ || n >= slots_.size() || n < written_ + ahead_;
-        });
-        if (stop_) return;
-        i = next_.load();
-        if (i >= slots_.size()) return;
-        if (!next_.compare_exchange_strong(i, i + 1)) continue;  // the writer took it
+        room_.wait(lock, [&] { return stop_ || next_ >= slots_.size() || next_ < written_ + ahead_; });
+        if (stop_ || !ClaimNext(i)) return;
       }
       Fill(i);
     }
   }
 
-  // The writer: block i, formatted: its bytes and how many.
+  // The writer: block i, formatted: its bytes and how many. When nobody has
+  // claimed it, the writer formats it; while another thread does, the writer
+  // formats the block after it, when nobody has that one yet and there is
+  // room (with few threads; with many, the others are well ahead of it).
   const uint8_t* Take(size_t i, size_t& used) {
     for (;;) {
-      size_t expected = i;
-      if (next_.compare_exchange_strong(expected, i + 1)) {
-        Fill(i);  // nobody had it
-        break;
-      }
-      // Another thread formats it: meanwhile the writer formats the block
-      // after it, when nobody has that one yet and there is room (with few
-      // threads; with many, the others are well ahead of the writer).
       size_t j = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         if (slots_[i].done) break;
-        j = next_.load();
-        if (!(j == i + 1 && j < slots_.size() && j < written_ + ahead_ && next_.compare_exchange_strong(j, j + 1))) {
+        if (!((next_ == i || next_ == i + 1) && ClaimNext(j))) {
           ready_.wait(lock, [&] { return slots_[i].done; });
           break;
         }
@@ -194,6 +181,12 @@ class Blocks {
     bool done = false;
     bool failed = false;
   };
+  // Under the lock: the next block that nobody has claimed, if there is room for it.
+  bool ClaimNext(size_t& i) {
+    if (next_ >= slots_.size() || next_ >= written_ + ahead_) return false;
+    i = next_++;
+    return true;
+  }
   void Fill(size_t i) {
     Slot& s = slots_[i];
     {
@@ -223,7 +216,7 @@ class Blocks {
   const size_t ahead_;
   std::vector<Slot> slots_;
   std::vector<Buffer> spare_;
-  std::atomic<size_t> next_{0};
+  size_t next_ = 0;  // the first block nobody has claimed
   std::mutex mutex_;
   std::condition_variable ready_, room_;
   size_t written_ = 0;

@@ -75,6 +75,16 @@ class ListChanges : public ::testing::TestWithParam<unsigned> {
     faulty_->Add(std::move(r));
   }
 
+  // Makes the Nth call of a kind in AREA1 fail (and, with `fromThereOn`, every later one).
+  void FailIn(Op op, uint64_t n, bool fromThereOn = false) {
+    FaultRule r;
+    r.op = op;
+    r.n = n;
+    if (fromThereOn) r.action = FaultRule::Action::FailFromHereOn;
+    r.folder = "/AREA1";
+    faulty_->Add(std::move(r));
+  }
+
   std::optional<std::string> Get(const std::string& path) const { return memory_->Get(path); }
 
   std::unique_ptr<MemoryFileSystem> memory_;
@@ -285,12 +295,7 @@ TEST_P(ListChanges, WhenTheRepairFailsEveryCopyIsNamed) {
       SetUp();
       const int handle = memory_->HoldFile("AREA1/SFFILES.BBS");
       At(Op::Replace, 1, [&] { memory_->AppendHeld(handle, kAppended); }, true);
-      FaultRule fail;
-      fail.op = Op::Write;
-      fail.n = writes + 1;
-      fail.action = FaultRule::Action::FailFromHereOn;
-      fail.folder = "/AREA1";
-      faulty_->Add(fail);
+      FailIn(Op::Write, writes + 1, true);
       const InProcessRun r = Run(options);
       EXPECT_EQ(r.status, 1);
       EXPECT_NE(r.out.find("* NOTE: What Another Program Added To AREA1\\SFFILES.BBS Meanwhile Could Not Be Kept!!  "
@@ -306,11 +311,7 @@ TEST_P(ListChanges, WhenTheRepairFailsEveryCopyIsNamed) {
       SetUp();
       const int handle = memory_->HoldFile("AREA1/SFFILES.BBS");
       At(Op::Replace, 1, [&] { memory_->OverwriteHeld(handle, changed); }, true);
-      FaultRule fail;
-      fail.op = Op::Link;
-      fail.n = 2;
-      fail.folder = "/AREA1";
-      faulty_->Add(fail);
+      FailIn(Op::Link, 2);
       const InProcessRun r = Run(options);
       EXPECT_EQ(r.status, 1);
       EXPECT_NE(r.out.find("Was Changed By Another Program While Being Processed!!  Program Halting!\n" + oldKept),
@@ -326,11 +327,7 @@ TEST_P(ListChanges, WhenTheRepairFailsEveryCopyIsNamed) {
         memory_->Remove("AREA1/SFFILES.BBS");
         memory_->Put("AREA1/SFFILES.BBS", foreign);
       });
-      FaultRule fail;
-      fail.op = Op::Replace;
-      fail.n = 1;
-      fail.folder = "/AREA1";
-      faulty_->Add(fail);
+      FailIn(Op::Replace, 1);
       const InProcessRun r = Run(options);
       EXPECT_EQ(r.status, 1);
       EXPECT_NE(r.out.find(oldKept + newKept), std::string::npos) << r.out;

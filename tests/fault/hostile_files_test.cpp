@@ -98,14 +98,25 @@ class AsNobody : public ::testing::Test {
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to hand files to an unprivileged user";
     ASSERT_EQ(chmod(areas_.dir().c_str(), 0755), 0);
+    // Copies of the programs where nobody may start them: the build may lie
+    // in a folder that only root may search (a clone in a mktemp -d folder).
+    ASSERT_EQ(chmod(bin_.dir().c_str(), 0755), 0);
+    for (const std::string& program : {ShippedTidylist(), ShippedClearsav()}) {
+      const std::filesystem::path copy = bin_.dir() / std::filesystem::path(program).filename();
+      std::filesystem::copy_file(program, copy);
+      if (Run(copy.string(), {"--version"}).status != 0)
+        GTEST_SKIP() << "an unprivileged user cannot start " << copy.string();
+    }
   }
+  std::string Tidylist() const { return (bin_.dir() / std::filesystem::path(ShippedTidylist()).filename()).string(); }
+  std::string Clearsav() const { return (bin_.dir() / std::filesystem::path(ShippedClearsav()).filename()).string(); }
   void Own(const std::string& relative) { ASSERT_EQ(chown((areas_.dir() / relative).c_str(), 65534, 65534), 0); }
-  ChildResult Run(const std::string& program) {
+  ChildResult Run(const std::string& program, const std::vector<std::string>& args = {"BBS.CFG"}) {
     ChildOptions options;
     options.asNobody = true;
-    return RunChild(areas_.dir(), program, {"BBS.CFG"}, options);
+    return RunChild(areas_.dir(), program, args, options);
   }
-  Scratch areas_;
+  Scratch areas_, bin_;
 };
 
 // A list that is there but may not be read: its backup and temporary file
@@ -120,7 +131,7 @@ TEST_F(AsNobody, AListThatMayNotBeReadLeavesEveryFile) {
   Own("AREA1/00000001.TMP");
   ASSERT_EQ(chmod((areas_.dir() / "AREA1/SFFILES.BBS").c_str(), 0600), 0);
   const Files before = areas_.Snapshot();
-  const ChildResult r = Run(ShippedTidylist());
+  const ChildResult r = Run(Tidylist());
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(EndsWith(r.output, "* NOTE: Error Opening AREA1\\SFFILES.BBS!!  Program Halting!\n")) << r.output;
   EXPECT_NE(r.errors.find("/AREA1/SFFILES.BBS: Permission denied\n"), std::string::npos) << r.errors;
@@ -132,7 +143,7 @@ TEST_F(AsNobody, AFolderWhereNoTemporaryFileCanBeMade) {
   areas_.Put("AREA1/SFFILES.BBS", kList);
   ASSERT_EQ(chmod((areas_.dir() / "AREA1/SFFILES.BBS").c_str(), 0644), 0);
   const Files before = areas_.Snapshot();
-  const ChildResult r = Run(ShippedTidylist());
+  const ChildResult r = Run(Tidylist());
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(EndsWith(r.output, "* NOTE: Error Opening Temporary File AREA1\\00000001.TMP!!\n"
                                  "         Program Halting!\n"))
@@ -148,7 +159,7 @@ TEST_F(AsNobody, ClearsavSaysWhenABackupCannotGo) {
   areas_.Put("AREA2/SFFILES.BBS", kList);
   areas_.Put("AREA2/SFFILES.TDL", "a backup that may go\r\n");
   Own("AREA2");
-  const ChildResult r = Run(ShippedClearsav());
+  const ChildResult r = Run(Clearsav());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("Removing AREA1\\SFFILES.TDL\n* NOTE: Error Removing AREA1\\SFFILES.TDL!!\n"
                           "Removing AREA2\\SFFILES.TDL\n"),

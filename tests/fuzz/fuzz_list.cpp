@@ -94,8 +94,8 @@ std::string AfterFirstEof(const uint8_t* p, size_t n, bool& worthKeeping) {
 }
 
 struct Run {
+  std::string taken;    // table.text as taken: CRs and all, up to the first 0x1A
   std::string loaded;   // the list as DOS text mode reads it
-  std::vector<uint64_t> lineStarts;  // of each line in table.text as taken
   std::string tidied;   // table.text after filing
   std::string written;  // the new list as it stands on disk
   std::string body;     // written without what follows its 0x1A: its lines
@@ -114,17 +114,9 @@ void RunPipeline(const uint8_t* data, size_t size, const Options& o, Sort sort, 
   run.table.text.shrink_to_fit();
   // The CRs stay until each line is filed; the text ends at the first 0x1A.
   const std::string raw(reinterpret_cast<const char*>(data), size);
-  const std::string before = raw.substr(0, std::min(raw.find('\x1A'), raw.size()));
-  CHECK(std::string(run.table.text.begin(), run.table.text.end()) == before, "taking: the text not ended at the first 0x1A");
+  run.taken = raw.substr(0, std::min(raw.find('\x1A'), raw.size()));
+  CHECK(std::string(run.table.text.begin(), run.table.text.end()) == run.taken, "taking: the text not ended at the first 0x1A");
   run.loaded = TextModeBytes(data, size);
-  // Where each line starts in the text as taken, which the records name; CRs
-  // dropped leave the lines in the same order, each after the same line feed.
-  run.lineStarts.clear();
-  for (size_t pos = 0; pos < before.size();) {
-    run.lineStarts.push_back(pos);
-    const size_t lf = before.find('\n', pos);
-    pos = lf == std::string::npos ? before.size() : lf + 1;
-  }
   bool worthKeeping = false;
   const std::string after = AfterFirstEof(data, size, worthKeeping);
   CHECK(std::string(run.table.afterEof.begin(), run.table.afterEof.end()) == (worthKeeping ? after : std::string()),
@@ -132,7 +124,7 @@ void RunPipeline(const uint8_t* data, size_t size, const Options& o, Sort sort, 
 
   tidylist::LoadList(run.table, o.reformat, o.capitalize);
   run.tidied.assign(run.table.text.begin(), run.table.text.end());
-  CHECK(run.tidied.size() == before.size(), "filing changed the size of the text");
+  CHECK(run.tidied.size() == run.taken.size(), "filing changed the size of the text");
 
   if (sort != Sort::None) {
     tidylist::SortEntries(run.table, ModeOf(sort));
@@ -401,9 +393,12 @@ void CheckOrder(const EntryTable& table, Sort sort) {
 
 OutList CheckPass(const uint8_t* data, size_t size, const Options& o, Sort sort, size_t block, Run& run) {
   RunPipeline(data, size, o, sort, block, run);
+  // The records name where a line starts in the text as taken; dropping CRs
+  // leaves the lines in the same order, each after the same line feed.
   InList in = Classify(run.loaded);
-  CHECK(in.lines.size() <= run.lineStarts.size(), "more lines read than the text holds");
-  for (size_t k = 0; k < in.lines.size(); ++k) in.lines[k].offset = run.lineStarts[k];
+  const std::vector<InLine> taken = SplitAfterLf(run.taken);
+  CHECK(in.lines.size() <= taken.size(), "more lines read than the text holds");
+  for (size_t k = 0; k < in.lines.size(); ++k) in.lines[k].offset = taken[k].offset;
   const OutList out = ParseOutput(run.body);
 
   CHECK(out.head == in.head, "header lines not first, unchanged, in their order");

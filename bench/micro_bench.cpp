@@ -37,26 +37,26 @@ uint64_t EntryCount() {
 }
 
 // A file that keeps nothing: only the system calls are left out.
-class DiscardFile final : public dos::File {
+class DiscardFile final : public platform::File {
  public:
-  dos::Status Read(uint8_t*, size_t, size_t& got) override {
+  platform::Status Read(uint8_t*, size_t, size_t& got) override {
     got = 0;
-    return dos::Status();
+    return platform::Status();
   }
-  dos::Status ReadAt(uint64_t, uint8_t*, size_t, size_t& got) override {
+  platform::Status ReadAt(uint64_t, uint8_t*, size_t, size_t& got) override {
     got = 0;
-    return dos::Status();
+    return platform::Status();
   }
-  dos::Status Write(const uint8_t* data, size_t n) override {
+  platform::Status Write(const uint8_t* data, size_t n) override {
     bytes += n;
     if (n > 0) benchmark::DoNotOptimize(data[n - 1]);
-    return dos::Status();
+    return platform::Status();
   }
-  dos::Status Append(const uint8_t* data, size_t n) override { return Write(data, n); }
-  dos::Status Sync() override { return dos::Status(); }
-  dos::Status Close() override { return dos::Status(); }
-  dos::Status Info(dos::FileInfo&) override { return dos::Status(); }
-  dos::Status TakeOwnerAndMode(const dos::FileInfo&) override { return dos::Status(); }
+  platform::Status Append(const uint8_t* data, size_t n) override { return Write(data, n); }
+  platform::Status Sync() override { return platform::Status(); }
+  platform::Status Close() override { return platform::Status(); }
+  platform::Status Info(platform::FileInfo&) override { return platform::Status(); }
+  platform::Status TakeOwnerAndMode(const platform::FileInfo&) override { return platform::Status(); }
   const std::string& path() const override { return path_; }
   uint64_t bytes = 0;
 
@@ -65,8 +65,8 @@ class DiscardFile final : public dos::File {
 };
 
 // The generated list as it stands on disk, with CR LF.
-const bbs::Bytes& DiskList() {
-  static const bbs::Bytes bytes = [] {
+const common::Bytes& DiskList() {
+  static const common::Bytes bytes = [] {
     bench::ListShape shape;
     shape.entries = EntryCount();
     shape.seed = kSeed;
@@ -74,24 +74,24 @@ const bbs::Bytes& DiskList() {
     shape.sectionEvery = 5000;
     std::vector<uint8_t> made;
     bench::MakeList(shape, made);
-    return bbs::Bytes(made.begin(), made.end());
+    return common::Bytes(made.begin(), made.end());
   }();
   return bytes;
 }
 
 // One pool per size, made before the timing starts, as a run makes its pool
 // once; none for one thread.
-bbs::WorkPool* Pool(unsigned threads) {
-  static std::vector<std::unique_ptr<bbs::WorkPool>> pools(65);
+common::WorkPool* Pool(unsigned threads) {
+  static std::vector<std::unique_ptr<common::WorkPool>> pools(65);
   if (threads < 2 || threads >= pools.size()) return nullptr;
-  if (!pools[threads]) pools[threads] = std::make_unique<bbs::WorkPool>(threads);
+  if (!pools[threads]) pools[threads] = std::make_unique<common::WorkPool>(threads);
   return pools[threads].get();
 }
 
 const tidylist::EntryTable& Loaded(bool tidied) {
   auto load = [](bool tidy) {
     tidylist::EntryTable table;
-    tidylist::TakeListText(bbs::Bytes(DiskList()), table);
+    tidylist::TakeListText(common::Bytes(DiskList()), table);
     tidylist::LoadList(table, tidy, tidy);
     return table;
   };
@@ -112,10 +112,10 @@ void PerEntry(benchmark::State& state) {
 // reformatting and capitalizing, on `threads` threads.
 void BM_Load(benchmark::State& state) {
   const bool tidy = state.range(0) != 0;
-  bbs::WorkPool* pool = Pool(static_cast<unsigned>(state.range(1)));
+  common::WorkPool* pool = Pool(static_cast<unsigned>(state.range(1)));
   for (auto _ : state) {
     state.PauseTiming();
-    bbs::Bytes raw = DiskList();
+    common::Bytes raw = DiskList();
     tidylist::EntryTable table;
     state.ResumeTiming();
     tidylist::TakeListText(std::move(raw), table, pool);
@@ -140,7 +140,7 @@ enum Tidy { kReformat = 1, kCapitalize = 2 };
 void BM_Tidy(benchmark::State& state) {
   const int what = static_cast<int>(state.range(0));
   const tidylist::EntryTable& raw = Loaded(false);
-  bbs::Bytes text = raw.text;
+  common::Bytes text = raw.text;
   for (auto _ : state) {
     state.PauseTiming();
     text = raw.text;  // same capacity: a plain copy back
@@ -149,11 +149,11 @@ void BM_Tidy(benchmark::State& state) {
     for (const tidylist::Entry& e : raw.file) {
       uint8_t* line = base + e.lineOffset;
       uint64_t length = e.lineLength;
-      if (what & kReformat) bbs::ReformatEntryLine(line, length);
-      if (what & kCapitalize) bbs::CapitalizeLine(line, length, 32);
+      if (what & kReformat) common::ReformatEntryLine(line, length);
+      if (what & kCapitalize) common::CapitalizeLine(line, length, 32);
     }
     if (what & kCapitalize) {
-      for (const tidylist::LineSpan& c : raw.continuations) bbs::CapitalizeLine(base + c.offset, c.length, 0);
+      for (const tidylist::LineSpan& c : raw.continuations) common::CapitalizeLine(base + c.offset, c.length, 0);
     }
     benchmark::ClobberMemory();
   }
@@ -188,7 +188,7 @@ BENCHMARK(BM_MakeKeys)->ArgName("date")->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 void BM_SortEntries(benchmark::State& state) {
   const tidylist::SortMode modes[] = {tidylist::SortMode::Name, tidylist::SortMode::DateAscending, tidylist::SortMode::DateDescending};
   const tidylist::SortMode mode = modes[state.range(0)];
-  bbs::WorkPool* pool = Pool(static_cast<unsigned>(state.range(1)));
+  common::WorkPool* pool = Pool(static_cast<unsigned>(state.range(1)));
   tidylist::EntryTable table = Loaded(true);
   for (auto _ : state) {
     state.PauseTiming();
@@ -235,7 +235,7 @@ void SortRecordsOn(benchmark::State& state, int order, int64_t entries, unsigned
                                     : static_cast<int64_t>(all.size());
   const std::vector<tidylist::SortRecord> input(all.begin(), all.begin() + count);
   std::vector<tidylist::SortRecord> records = input;
-  bbs::WorkPool* pool = Pool(threads);
+  common::WorkPool* pool = Pool(threads);
   for (auto _ : state) {
     state.PauseTiming();
     records = input;  // back to list order
@@ -289,11 +289,11 @@ void BM_WriteNewList(benchmark::State& state) {
   for (auto _ : state) {
     DiscardFile out;
     if (threads == 1) {
-      dos::TextWriter writer(out);
+      platform::TextWriter writer(out);
       tidylist::WriteNewList(sorted, writer);
       writer.Flush();
     } else {
-      const dos::Status s = tidylist::WriteNewListInBlocks(sorted, out, Pool(threads));
+      const platform::Status s = tidylist::WriteNewListInBlocks(sorted, out, Pool(threads));
       benchmark::DoNotOptimize(s.ok());
     }
     bytes += out.bytes;

@@ -8,7 +8,7 @@ examples="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$examples/.." && pwd)"
 if [ -f "$root/CMakeLists.txt" ] && [ -d "$root/SOURCE" ]; then
   cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DTIDYLIST_TESTS=OFF >/dev/null
-  cmake --build "$root/build" --target tidylist -j "$(nproc)" >/dev/null
+  cmake --build "$root/build" --target tidylist_program -j "$(nproc)" >/dev/null
   tidylist="$root/build/tidylist"
 elif [ -x "$examples/../../../../bin/tidylist" ]; then
   tidylist="$(cd "$examples/../../../../bin" && pwd)/tidylist"

@@ -12,7 +12,7 @@ build="${BUILD_DIR:-$here/build-test}"
 plain="${PLAIN_BUILD_DIR:-$here/build-plain}"
 jobs="$(nproc)"
 cmake -S "$here" -B "$plain" -DCMAKE_BUILD_TYPE=Release -DTIDYLIST_TESTS=OFF -DTIDYLIST_WERROR=ON >/dev/null
-cmake --build "$plain" -j "$jobs" --target tidylist
+cmake --build "$plain" -j "$jobs" --target tidylist_program
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTIDYLIST_SANITIZE=ON -DTIDYLIST_WERROR=ON \
   -DTIDYLIST_TESTS=ON -DTIDYLIST_PLAIN="$plain/tidylist"
 cmake --build "$build" -j "$jobs"

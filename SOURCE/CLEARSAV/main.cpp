@@ -1,3 +1,3 @@
 #include "remove_backups.h"
 
-int main(int argc, char** argv) { return clearsav::RemoveBackups(argc, argv, dos::HostServices()); }
+int main(int argc, char** argv) { return clearsav::RemoveBackups(argc, argv, platform::HostServices()); }

@@ -13,57 +13,57 @@
 
 namespace clearsav {
 
-using bbs::Fill;
-using bbs::Say;
-using bbs::SayLine;
+using common::Fill;
+using common::Say;
+using common::SayLine;
 
-bool ClearArea(const bbs::Context& context, const std::string& directory) {
-  const bbs::AreaPaths paths = bbs::AreaPathsOf(directory);
-  std::unique_ptr<dos::Folder> folder;
+bool ClearArea(const common::Context& context, const std::string& directory) {
+  const common::AreaPaths paths = common::AreaPathsOf(directory);
+  std::unique_ptr<platform::Folder> folder;
   if (!context.files.OpenFolder(paths.directory, folder).ok()) {
     // No folder, no backup to remove: as for a missing backup, nothing more is said.
     Say(context.console, Fill(text::kRemoving, paths.backup));
     return true;
   }
-  dos::Status locked = folder->Lock();
-  if (locked.failure() == dos::Failure::Busy) {
-    SayLine(context.console, Fill(bbs::text::kAreaBusy, paths.directory));
-    bbs::Complain(context.console, context.program, locked);
+  platform::Status locked = folder->Lock();
+  if (locked.failure() == platform::Failure::Busy) {
+    SayLine(context.console, Fill(common::text::kAreaBusy, paths.directory));
+    common::Complain(context.console, context.program, locked);
     return false;
   }
-  if (!locked.ok()) bbs::Complain(context.console, context.program, locked);  // on without the lock
+  if (!locked.ok()) common::Complain(context.console, context.program, locked);  // on without the lock
 
   // Without a list that is a file, the backup is the only copy of the area's
   // list: a link that leads nowhere (a share not mounted), a folder, a pipe.
-  bbs::AreaNames names;
-  bbs::NamesSpeltLike(*folder, names);  // a list that cannot be looked up is no list: the backup stays
-  dos::FileInfo list;
-  const bool listIsFile = folder->Stat(names.list, false, list).ok() && list.type == dos::NodeType::File;
+  common::AreaNames names;
+  common::NamesSpeltLike(*folder, names);  // a list that cannot be looked up is no list: the backup stays
+  platform::FileInfo list;
+  const bool listIsFile = folder->Stat(names.list, false, list).ok() && list.type == platform::NodeType::File;
   std::string backupOnDisk;
-  const dos::Status found = folder->Find(names.backup, backupOnDisk);
+  const platform::Status found = folder->Find(names.backup, backupOnDisk);
   if (!listIsFile && found.ok()) {
     Say(context.console, Fill(text::kBackupKept, paths.backup));
     return true;
   }
   Say(context.console, Fill(text::kRemoving, paths.backup));
   if (!found.ok()) {
-    if (found.failure() == dos::Failure::NotFound) return true;  // a missing backup is no error
+    if (found.failure() == platform::Failure::NotFound) return true;  // a missing backup is no error
     Say(context.console, Fill(text::kErrorRemoving, paths.backup));
-    bbs::Complain(context.console, context.program, found);
+    common::Complain(context.console, context.program, found);
     return false;
   }
-  const dos::Status removed = folder->Delete(backupOnDisk);
-  if (removed.ok() || removed.failure() == dos::Failure::NotFound) return true;
+  const platform::Status removed = folder->Delete(backupOnDisk);
+  if (removed.ok() || removed.failure() == platform::Failure::NotFound) return true;
   Say(context.console, Fill(text::kErrorRemoving, paths.backup));
-  bbs::Complain(context.console, context.program, removed);
+  common::Complain(context.console, context.program, removed);
   return false;
 }
 
 namespace {
 
-int Run(int argc, char** argv, const dos::Services& services) {
-  dos::Console& console = services.console;
-  const bbs::Context context{services.files, console, text::kProgram};
+int Run(int argc, char** argv, const platform::Services& services) {
+  platform::Console& console = services.console;
+  const common::Context context{services.files, console, text::kProgram};
   if (argc == 2) {
     const std::string_view only = argv[1];
     if (only == "--help" || only == "-h" || only == "/?") {
@@ -71,42 +71,42 @@ int Run(int argc, char** argv, const dos::Services& services) {
       return 0;
     }
     if (only == "--version") {
-      Say(console, bbs::text::VersionLine(text::kProgram));
+      Say(console, common::text::VersionLine(text::kProgram));
       return 0;
     }
   }
-  Say(console, bbs::text::Banner(text::kName, text::kCredit, bbs::text::BannerStyle::TrailingBlank));
+  Say(console, common::text::Banner(text::kName, text::kCredit, common::text::BannerStyle::TrailingBlank));
 
   if (argc != 2) {
-    SayLine(console, bbs::text::kCommandLineError);
+    SayLine(console, common::text::kCommandLineError);
     SayLine(console, text::kUsage);
-    bbs::Complain(console, text::kProgram, "", "exactly one argument, the configuration file, is needed (see clearsav --help)");
+    common::Complain(console, text::kProgram, "", "exactly one argument, the configuration file, is needed (see clearsav --help)");
     return 1;
   }
 
   const std::string configPath = argv[1];  // as typed: not upper-cased
-  std::unique_ptr<dos::File> configFile;
-  const dos::Status opened = services.files.OpenRead(configPath, dos::Share::DenyNone, configFile);
+  std::unique_ptr<platform::File> configFile;
+  const platform::Status opened = services.files.OpenRead(configPath, platform::Share::DenyNone, configFile);
   if (!opened.ok()) {
-    Say(console, Fill(bbs::text::kErrorOpening, configPath));
-    bbs::Complain(console, text::kProgram, opened);
+    Say(console, Fill(common::text::kErrorOpening, configPath));
+    common::Complain(console, text::kProgram, opened);
     return 1;
   }
 
   // A failed read is no end of the file: the areas behind it would be left
   // with their backups, unnoticed.
-  dos::TextReader reader(*configFile);
-  bbs::ConfigAreas areas(reader);
+  platform::TextReader reader(*configFile);
+  common::ConfigAreas areas(reader);
   bool allWell = true;
   for (;;) {
-    const bbs::ConfigAreas::Line area = areas.Next();
-    if (area.kind == bbs::ConfigAreas::Kind::End) break;
-    if (area.kind == bbs::ConfigAreas::Kind::ReadError) {
-      Say(console, Fill(bbs::text::kErrorReadingConfig, configPath));
-      bbs::Complain(console, text::kProgram, reader.status());
+    const common::ConfigAreas::Line area = areas.Next();
+    if (area.kind == common::ConfigAreas::Kind::End) break;
+    if (area.kind == common::ConfigAreas::Kind::ReadError) {
+      Say(console, Fill(common::text::kErrorReadingConfig, configPath));
+      common::Complain(console, text::kProgram, reader.status());
       return 1;
     }
-    if (area.kind == bbs::ConfigAreas::Kind::Skipped)
+    if (area.kind == common::ConfigAreas::Kind::Skipped)
       Say(console, area.note);
     else if (!ClearArea(context, area.directory))
       allWell = false;
@@ -118,7 +118,7 @@ int Run(int argc, char** argv, const dos::Services& services) {
 
 }  // namespace
 
-int RemoveBackups(int argc, char** argv, const dos::Services& services) {
+int RemoveBackups(int argc, char** argv, const platform::Services& services) {
   const int status = Run(argc, argv, services);
   services.console.Flush();
   return status;

@@ -12,9 +12,9 @@ namespace clearsav {
 
 // One area: false when something failed that makes the run end with status 1
 // (its message printed).
-bool ClearArea(const bbs::Context& context, const std::string& directory);
+bool ClearArea(const common::Context& context, const std::string& directory);
 
 // The whole run; returns the exit status.
-int RemoveBackups(int argc, char** argv, const dos::Services& services);
+int RemoveBackups(int argc, char** argv, const platform::Services& services);
 
 }  // namespace clearsav

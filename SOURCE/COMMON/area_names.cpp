@@ -2,7 +2,7 @@
 
 #include "area_path.h"
 
-namespace bbs {
+namespace common {
 namespace {
 
 std::string LowerCased(std::string name) {
@@ -13,17 +13,17 @@ std::string LowerCased(std::string name) {
 
 }  // namespace
 
-dos::Status NamesSpeltLike(dos::Folder& folder, AreaNames& names) {
+platform::Status NamesSpeltLike(platform::Folder& folder, AreaNames& names) {
   names = AreaNames{kListName, kBackupName, kTempName};
   std::string onDisk;
-  const dos::Status found = folder.Find(kListName, onDisk);
-  if (!found.ok()) return found.failure() == dos::Failure::NotFound ? dos::Status() : found;
+  const platform::Status found = folder.Find(kListName, onDisk);
+  if (!found.ok()) return found.failure() == platform::Failure::NotFound ? platform::Status() : found;
   names.list = onDisk;
   if (onDisk == LowerCased(kListName)) {
     names.backup = LowerCased(kBackupName);
     names.temp = LowerCased(kTempName);
   }
-  return dos::Status();
+  return platform::Status();
 }
 
-}  // namespace bbs
+}  // namespace common

@@ -7,7 +7,7 @@
 
 #include "file_system.h"
 
-namespace bbs {
+namespace common {
 
 struct AreaNames {
   std::string list, backup, temp;
@@ -15,6 +15,6 @@ struct AreaNames {
 
 // Fails only when the list is there but its spelling cannot be found out;
 // without a list the names are the system's own.
-dos::Status NamesSpeltLike(dos::Folder& folder, AreaNames& names);
+platform::Status NamesSpeltLike(platform::Folder& folder, AreaNames& names);
 
-}  // namespace bbs
+}  // namespace common

@@ -2,7 +2,7 @@
 
 #include "dos_name.h"
 
-namespace bbs {
+namespace common {
 
 bool AreaDirectory(std::string_view areaLine, std::string& directory) {
   // The line is a C string in the original format: a NUL ends it.
@@ -16,13 +16,13 @@ bool AreaDirectory(std::string_view areaLine, std::string& directory) {
 
 std::string AreaFilePath(const std::string& directory, const char* name) {
   std::string path = directory + name;
-  dos::UpperCaseAZ(path);
+  platform::UpperCaseAZ(path);
   return path;
 }
 
 AreaPaths AreaPathsOf(const std::string& directory) {
   AreaPaths paths;
-  paths.directory = dos::UpperCasedAZ(directory);
+  paths.directory = platform::UpperCasedAZ(directory);
   paths.list = AreaFilePath(directory, kListName);
   paths.backup = AreaFilePath(directory, kBackupName);
   paths.temp = AreaFilePath(directory, kTempName);
@@ -36,4 +36,4 @@ bool MakeAreaPaths(std::string_view areaLine, AreaPaths& paths) {
   return true;
 }
 
-}  // namespace bbs
+}  // namespace common

@@ -7,7 +7,7 @@
 
 #include "config_bounds.h"
 
-namespace bbs {
+namespace common {
 
 inline constexpr const char* kListName = "SFFILES.BBS";
 inline constexpr const char* kBackupName = "SFFILES.TDL";
@@ -32,4 +32,4 @@ struct AreaPaths {
 bool MakeAreaPaths(std::string_view areaLine, AreaPaths& paths);
 AreaPaths AreaPathsOf(const std::string& directory);
 
-}  // namespace bbs
+}  // namespace common

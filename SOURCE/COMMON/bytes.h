@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-namespace bbs {
+namespace common {
 
 template <typename T>
 struct DefaultInitAllocator : std::allocator<T> {
@@ -32,4 +32,4 @@ struct DefaultInitAllocator : std::allocator<T> {
 
 using Bytes = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
 
-}  // namespace bbs
+}  // namespace common

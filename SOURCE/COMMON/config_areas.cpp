@@ -4,7 +4,7 @@
 #include "program_texts.h"
 #include "say.h"
 
-namespace bbs {
+namespace common {
 
 std::string_view ConfigAreas::Shown(std::string_view line) {
   size_t nul = line.find('\0');
@@ -75,4 +75,4 @@ ConfigAreas::Line ConfigAreas::Next() {
   return out;
 }
 
-}  // namespace bbs
+}  // namespace common

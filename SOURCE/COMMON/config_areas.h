@@ -10,7 +10,7 @@
 #include "config_bounds.h"
 #include "text_mode.h"
 
-namespace bbs {
+namespace common {
 
 class ConfigAreas {
  public:
@@ -29,7 +29,7 @@ class ConfigAreas {
   };
 
   // Reads nothing yet: the header goes with the first call of Next.
-  explicit ConfigAreas(dos::TextReader& config) : config_(config) {}
+  explicit ConfigAreas(platform::TextReader& config) : config_(config) {}
 
   // The next area line. After End or ReadError every further call gives the same.
   Line Next();
@@ -41,9 +41,9 @@ class ConfigAreas {
   enum class Piece { Whole, Overlong, ReadError };
   Piece DropRestOfLine(std::string_view first);
 
-  dos::TextReader& config_;
+  platform::TextReader& config_;
   bool headerSkipped_ = false;
   Kind stopped_ = Kind::Area;  // End or ReadError once reached
 };
 
-}  // namespace bbs
+}  // namespace common

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace bbs {
+namespace common {
 
 // TIDYLIST reads the three header lines with these bounds (a read with bound
 // n takes at most n - 1 bytes); every other line, and every line for
@@ -20,4 +20,4 @@ inline constexpr size_t kMaxAreaLine = kAreaLineBound - 2;  // 148
 // still fits the 152-byte path buffers of the original.
 inline constexpr size_t kMaxAreaDirectory = 139;
 
-}  // namespace bbs
+}  // namespace common

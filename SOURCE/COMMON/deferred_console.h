@@ -11,9 +11,9 @@
 
 #include "console.h"
 
-namespace bbs {
+namespace common {
 
-class DeferredConsole final : public dos::Console {
+class DeferredConsole final : public platform::Console {
  public:
   explicit DeferredConsole(bool terminal) : terminal_(terminal) {}
 
@@ -37,7 +37,7 @@ class DeferredConsole final : public dos::Console {
   // How many texts were kept: a mark to replay them up to.
   size_t Kept() const { return kept_.size(); }
   // Says the kept texts [from, to) on `target`, in their order.
-  void Replay(dos::Console& target, size_t from, size_t to) const {
+  void Replay(platform::Console& target, size_t from, size_t to) const {
     for (size_t k = from; k < to && k < kept_.size(); ++k) {
       if (kept_[k].first)
         target.Error(kept_[k].second);
@@ -46,12 +46,12 @@ class DeferredConsole final : public dos::Console {
     }
   }
   // From now on everything goes straight to `target`.
-  void Forward(dos::Console& target) { target_ = &target; }
+  void Forward(platform::Console& target) { target_ = &target; }
 
  private:
   bool terminal_;
-  dos::Console* target_ = nullptr;
+  platform::Console* target_ = nullptr;
   std::vector<std::pair<bool, std::string>> kept_;  // standard error?, text
 };
 
-}  // namespace bbs
+}  // namespace common

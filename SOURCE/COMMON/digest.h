@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace bbs {
+namespace common {
 
 class Digest {
  public:
@@ -69,13 +69,13 @@ class Digest {
   size_t held_ = 0;
 };
 
-}  // namespace bbs
+}  // namespace common
 
 #include <vector>
 
 #include "parallel.h"
 
-namespace bbs {
+namespace common {
 
 // The digest of a whole list: a digest of each block of kDigestBlock bytes,
 // combined in order, so that the blocks can be taken on several threads.
@@ -107,4 +107,4 @@ inline uint64_t ListDigest(const uint8_t* data, uint64_t size, WorkPool* pool) {
   return CombineBlockDigests(digests, size);
 }
 
-}  // namespace bbs
+}  // namespace common

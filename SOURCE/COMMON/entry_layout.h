@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace bbs::layout {
+namespace common::layout {
 
 inline constexpr size_t kNameBytes = 12;      // the file name, offsets 0 to 11
 inline constexpr size_t kSizeBegin = 13;      // the size, right-aligned in 13 to 20
@@ -29,4 +29,4 @@ inline constexpr uint8_t kBreak = 0x02;  // begins a continuation line; stands w
 inline constexpr uint8_t kComma = 0x2C;
 inline constexpr uint8_t kBlank = 0x20;
 
-}  // namespace bbs::layout
+}  // namespace common::layout

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace bbs {
+namespace common {
 
 enum class LineClass { Entry, Continuation, Empty, PassThrough };
 
@@ -17,4 +17,4 @@ inline LineClass ClassOf(uint8_t first) {
   return LineClass::PassThrough;
 }
 
-}  // namespace bbs
+}  // namespace common

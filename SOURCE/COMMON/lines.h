@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace bbs {
+namespace common {
 
 // Calls visit(offset, length) for every line of text[begin, end), in order;
 // offsets count from text. `begin` must be the start of a line.
@@ -26,4 +26,4 @@ void ForEachLine(const uint8_t* text, uint64_t size, Visit&& visit) {
   ForEachLine(text, 0, size, visit);
 }
 
-}  // namespace bbs
+}  // namespace common

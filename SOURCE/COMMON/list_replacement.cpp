@@ -9,7 +9,7 @@
 #include "replacement_texts.h"
 #include "say.h"
 
-namespace bbs {
+namespace common {
 namespace {
 
 constexpr size_t kReadBlock = 1 << 20;
@@ -47,19 +47,19 @@ void ListReplacement::OutLine(std::string_view text) {
   Say(context_.console, "\n");
 }
 
-void ListReplacement::Fail(const dos::Status& status) {
+void ListReplacement::Fail(const platform::Status& status) {
   lastFailure_ = status.failure();
   Complain(context_.console, context_.program, status);
 }
 void ListReplacement::Fail(const std::string& path, const char* reason) {
-  lastFailure_ = dos::Failure::Other;
+  lastFailure_ = platform::Failure::Other;
   Complain(context_.console, context_.program, path, reason);
 }
 
 bool ListReplacement::LockArea() { return OpenArea(true); }
 
 bool ListReplacement::OpenArea(bool lock) {
-  dos::Status s = context_.files.OpenFolder(paths_.directory, folder_);
+  platform::Status s = context_.files.OpenFolder(paths_.directory, folder_);
   if (!s.ok()) {
     Out(Fill(text::kErrorOpening, paths_.list));
     Fail(s);
@@ -69,13 +69,13 @@ bool ListReplacement::OpenArea(bool lock) {
 }
 
 bool ListReplacement::TakeLock() {
-  dos::Status s = folder_->Lock();
+  platform::Status s = folder_->Lock();
   if (s.ok()) return true;
-  if (s.failure() == dos::Failure::Unsupported) {
+  if (s.failure() == platform::Failure::Unsupported) {
     Fail(s);  // said, and on without the lock
     return true;
   }
-  if (s.failure() == dos::Failure::Busy)
+  if (s.failure() == platform::Failure::Busy)
     OutLine(Fill(text::kAreaBusy, paths_.directory) + text::kHaltingSuffix);
   else
     Out(Fill(text::kErrorOpening, paths_.list));
@@ -85,10 +85,10 @@ bool ListReplacement::TakeLock() {
 }
 
 ListReplacement::Found ListReplacement::OpenList() {
-  dos::Status s = folder_->OpenRead(kListName, dos::Share::DenyWrite, held_);
+  platform::Status s = folder_->OpenRead(kListName, platform::Share::DenyWrite, held_);
   if (s.ok()) {
     AreaNames names;
-    const dos::Status spelt = NamesSpeltLike(*folder_, names);
+    const platform::Status spelt = NamesSpeltLike(*folder_, names);
     if (!spelt.ok()) {
       // Open, yet not to be found by its name: nothing is touched.
       held_.reset();
@@ -99,18 +99,18 @@ ListReplacement::Found ListReplacement::OpenList() {
     listName_ = names.list;
     backupName_ = names.backup;
     tempName_ = names.temp;
-    if (!held_->Info(old_).ok()) old_ = dos::FileInfo();
+    if (!held_->Info(old_).ok()) old_ = platform::FileInfo();
     return Found::List;
   }
   switch (s.failure()) {
-    case dos::Failure::NotFound:
-    case dos::Failure::NotAFile:
+    case platform::Failure::NotFound:
+    case platform::Failure::NotAFile:
       missing_ = std::move(s);
       return Found::Missing;
-    case dos::Failure::Ambiguous:
+    case platform::Failure::Ambiguous:
       Out(Fill(text::kAmbiguous, paths_.list));
       break;
-    case dos::Failure::IsLink:
+    case platform::Failure::IsLink:
       Out(Fill(text::kIsALink, paths_.list));
       break;
     default:
@@ -140,14 +140,14 @@ bool ListReplacement::ReadList(OldList& old, bool midLine) {
   old.bytes.resize(static_cast<size_t>(size) + 1);
   const size_t parts = static_cast<size_t>((size + kReadPart - 1) / kReadPart);
   std::vector<uint64_t> got(parts, 0);
-  std::vector<dos::Status> failed(parts);
+  std::vector<platform::Status> failed(parts);
   ForEachPart(size >= kReadPart * 2 ? context_.pool : nullptr, parts, [&](size_t k) {
     const uint64_t begin = static_cast<uint64_t>(k) * kReadPart;
     const uint64_t end = std::min<uint64_t>(begin + kReadPart, size);
     uint64_t at = begin;
     while (at < end) {
       size_t n = 0;
-      const dos::Status s = held_->ReadAt(at, old.bytes.data() + at, static_cast<size_t>(end - at), n);
+      const platform::Status s = held_->ReadAt(at, old.bytes.data() + at, static_cast<size_t>(end - at), n);
       if (!s.ok()) {
         failed[k] = s;
         break;
@@ -157,7 +157,7 @@ bool ListReplacement::ReadList(OldList& old, bool midLine) {
     }
     got[k] = at - begin;
   });
-  dos::Status error;
+  platform::Status error;
   uint64_t filled = 0;
   for (size_t k = 0; k < parts && error.ok(); ++k) {
     if (!failed[k].ok()) error = failed[k];
@@ -186,7 +186,7 @@ bool ListReplacement::ReadList(OldList& old, bool midLine) {
   }
   old.bytes.resize(static_cast<size_t>(filled));
   old.digest = ListDigest(old.bytes.data(), filled, context_.pool);
-  dos::FileInfo after;
+  platform::FileInfo after;
   if (held_->Info(after).ok()) old_ = after;
   old_.size = filled;  // what was read is what is compared with later
   old.info = old_;
@@ -201,7 +201,7 @@ void ListReplacement::ClearStale() {
 }
 
 bool ListReplacement::CreateTemp() {
-  const dos::Status s = folder_->CreateNew(tempName_, dos::Share::DenyReadWrite, temp_);
+  const platform::Status s = folder_->CreateNew(tempName_, platform::Share::DenyReadWrite, temp_);
   if (!s.ok()) {
     Out(Fill(text::kErrorOpeningTemp, paths_.temp));
     OutLine(text::kProgramHalting);
@@ -209,7 +209,7 @@ bool ListReplacement::CreateTemp() {
     return false;
   }
   tempIsOurs_ = true;
-  const dos::Status known = temp_->Info(tempInfo_);
+  const platform::Status known = temp_->Info(tempInfo_);
   if (!known.ok()) {
     // Made by us this moment, in a folder that we hold: the name is ours.
     Out(Fill(text::kErrorOpeningTemp, paths_.temp));
@@ -221,7 +221,7 @@ bool ListReplacement::CreateTemp() {
     return false;
   }
   if (held_) {
-    const dos::Status mode = temp_->TakeOwnerAndMode(old_);
+    const platform::Status mode = temp_->TakeOwnerAndMode(old_);
     if (!mode.ok()) {
       Out(Fill(text::kErrorWritingTemp, paths_.temp));
       Fail(mode);
@@ -243,7 +243,7 @@ bool ListReplacement::CreateUnnamedTemp() {
 }
 
 bool ListReplacement::NameTemp() {
-  const dos::Status s = folder_->GiveName(*temp_, tempName_);
+  const platform::Status s = folder_->GiveName(*temp_, tempName_);
   if (!s.ok()) {
     Out(Fill(text::kErrorOpeningTemp, paths_.temp));
     OutLine(text::kProgramHalting);
@@ -262,13 +262,13 @@ void ListReplacement::SyncFolder() {
     folder_->Sync();
 }
 
-bool ListReplacement::FinishTemp(dos::TextWriter& writer) {
-  return FinishTemp(writer.Flush() ? dos::Status() : writer.status());
+bool ListReplacement::FinishTemp(platform::TextWriter& writer) {
+  return FinishTemp(writer.Flush() ? platform::Status() : writer.status());
 }
 
-bool ListReplacement::FinishTemp(const dos::Status& written) {
-  dos::Status s = written.ok() ? temp_->Sync() : written;
-  dos::FileInfo made;
+bool ListReplacement::FinishTemp(const platform::Status& written) {
+  platform::Status s = written.ok() ? temp_->Sync() : written;
+  platform::FileInfo made;
   if (s.ok()) s = temp_->Info(made);
   if (s.ok()) tempInfo_ = made;
   if (!s.ok()) {
@@ -281,11 +281,11 @@ bool ListReplacement::FinishTemp(const dos::Status& written) {
   return true;
 }
 
-bool ListReplacement::Refers(const std::string& name, const dos::FileInfo& expected, dos::Status* failure) {
-  dos::FileInfo now;
-  const dos::Status s = folder_->Stat(name, false, now);
-  if (!s.ok() && failure && s.failure() != dos::Failure::NotFound) *failure = s;
-  return s.ok() && now.type == dos::NodeType::File && now.SameFile(expected);
+bool ListReplacement::Refers(const std::string& name, const platform::FileInfo& expected, platform::Status* failure) {
+  platform::FileInfo now;
+  const platform::Status s = folder_->Stat(name, false, now);
+  if (!s.ok() && failure && s.failure() != platform::Failure::NotFound) *failure = s;
+  return s.ok() && now.type == platform::NodeType::File && now.SameFile(expected);
 }
 
 bool ListReplacement::HeldBeginsWith(uint64_t size, uint64_t digest) {
@@ -306,8 +306,8 @@ bool ListReplacement::HeldBeginsWith(uint64_t size, uint64_t digest) {
   return CombineBlockDigests(digests, size) == digest;
 }
 
-ListReplacement::Change ListReplacement::LookAtOld(dos::FileInfo& now, dos::Status* failure) {
-  const dos::Status info = held_->Info(now);
+ListReplacement::Change ListReplacement::LookAtOld(platform::FileInfo& now, platform::Status* failure) {
+  const platform::Status info = held_->Info(now);
   if (!info.ok()) {
     if (failure) *failure = info;
     return Change::Other;
@@ -326,14 +326,14 @@ ListReplacement::Change ListReplacement::LookAtOld(dos::FileInfo& now, dos::Stat
 
 void ListReplacement::DeleteOurTemp() {
   if (!tempIsOurs_ || !folder_) return;
-  const dos::FileInfo ours = tempInfo_;
+  const platform::FileInfo ours = tempInfo_;
   temp_.reset();
   tempIsOurs_ = false;
   if (tempUnnamed_) {
     tempUnnamed_ = false;
     return;  // it vanishes as it closes
   }
-  dos::Status unknown;
+  platform::Status unknown;
   bool gone = false;
   if (Refers(tempName_, ours, &unknown)) {
     unknown = folder_->Delete(tempName_);
@@ -345,8 +345,8 @@ void ListReplacement::DeleteOurTemp() {
   if (!gone && tempComplete_) Out(Fill(text::kNewListKept, paths_.temp));
 }
 
-ListReplacement::Holds ListReplacement::Holding(const std::string& name, const dos::FileInfo& expected) {
-  dos::Status unknown;
+ListReplacement::Holds ListReplacement::Holding(const std::string& name, const platform::FileInfo& expected) {
+  platform::Status unknown;
   if (Refers(name, expected, &unknown)) return Holds::Yes;
   return unknown.ok() ? Holds::No : Holds::Unknown;
 }
@@ -362,7 +362,7 @@ void ListReplacement::SayWhereCopiesAre() {
 
 bool ListReplacement::KeepAppended(uint64_t from, uint64_t to) {
   std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(to - from, kReadBlock)));
-  dos::Status s;
+  platform::Status s;
   uint64_t at = from;
   while (at < to && s.ok()) {
     size_t got = 0;
@@ -372,7 +372,7 @@ bool ListReplacement::KeepAppended(uint64_t from, uint64_t to) {
     if (s.ok()) s = temp_->Append(block.data(), got);
     at += got;
   }
-  if (s.ok() && at < to) s = dos::Status(dos::Failure::Other, 0, held_->path(), "the list became shorter while it was read");
+  if (s.ok() && at < to) s = platform::Status(platform::Failure::Other, 0, held_->path(), "the list became shorter while it was read");
   if (s.ok()) s = temp_->Sync();
   if (!s.ok()) {
     Out(Fill(text::kAppendNotKept, paths_.list));
@@ -387,7 +387,7 @@ bool ListReplacement::KeepAppended(uint64_t from, uint64_t to) {
 // The old list was changed otherwise than by an append after the new one
 // went in place: the changed list goes back under its name, and ours keeps
 // the temporary name.
-void ListReplacement::StopChanged(const dos::Status& unknown) {
+void ListReplacement::StopChanged(const platform::Status& unknown) {
   if (!unknown.ok()) {
     // The check itself failed: nothing is known to have changed.
     Out(Fill(text::kErrorChecking, paths_.list));
@@ -395,15 +395,15 @@ void ListReplacement::StopChanged(const dos::Status& unknown) {
     return;
   }
   Out(Fill(text::kListChanged, paths_.list));
-  Fail(held_->path(), dos::reason::kChanged);
+  Fail(held_->path(), platform::reason::kChanged);
 }
 
-bool ListReplacement::PutBackChanged(bool linked, const dos::Status& unknown) {
+bool ListReplacement::PutBackChanged(bool linked, const platform::Status& unknown) {
   StopChanged(unknown);
   if (Refers(listName_, tempInfo_) && Refers(backupName_, old_)) {
-    const dos::Status s = linked ? folder_->Link(listName_, tempName_) : folder_->Rename(listName_, tempName_);
+    const platform::Status s = linked ? folder_->Link(listName_, tempName_) : folder_->Rename(listName_, tempName_);
     if (s.ok()) {
-      const dos::Status back = linked ? folder_->Replace(backupName_, listName_) : folder_->Rename(backupName_, listName_);
+      const platform::Status back = linked ? folder_->Replace(backupName_, listName_) : folder_->Rename(backupName_, listName_);
       if (!back.ok()) Fail(back);
     } else {
       Fail(s);
@@ -416,8 +416,8 @@ bool ListReplacement::PutBackChanged(bool linked, const dos::Status& unknown) {
 bool ListReplacement::PutInPlace() {
   // Did another program change the list since it was read? An append is no
   // stop: the bytes are kept below. The name must still be the file we read.
-  dos::FileInfo now;
-  dos::Status unknown;
+  platform::FileInfo now;
+  platform::Status unknown;
   if (LookAtOld(now, &unknown) == Change::Other || !Refers(listName_, old_, &unknown)) {
     StopChanged(unknown);
     DeleteOurTemp();
@@ -425,8 +425,8 @@ bool ListReplacement::PutInPlace() {
   }
 
   // The old list gets its backup name as a second name: SFFILES.BBS is never missing.
-  dos::Status s = folder_->Link(listName_, backupName_);
-  if (s.failure() == dos::Failure::Unsupported) return PutInPlaceByRenames();
+  platform::Status s = folder_->Link(listName_, backupName_);
+  if (s.failure() == platform::Failure::Unsupported) return PutInPlaceByRenames();
   if (!s.ok()) {
     OutLine(text::kErrorCreatingBackup);
     OutLine(text::kReversing);
@@ -462,7 +462,7 @@ bool ListReplacement::PutInPlace() {
 
 bool ListReplacement::PutInPlaceByRenames() {
   // No hard links here: the two renames that never replace.
-  dos::Status s = folder_->Rename(listName_, backupName_);
+  platform::Status s = folder_->Rename(listName_, backupName_);
   if (!s.ok()) {
     OutLine(text::kErrorCreatingBackup);
     OutLine(text::kReversing);
@@ -476,7 +476,7 @@ bool ListReplacement::PutInPlaceByRenames() {
     OutLine(text::kErrorCreatingList);
     OutLine(text::kResetting);
     Fail(s);
-    const dos::Status back = folder_->Rename(backupName_, listName_);
+    const platform::Status back = folder_->Rename(backupName_, listName_);
     if (!back.ok()) {
       // Every copy keeps its name, and the messages say where each is.
       Out(Fill(text::kOldListNotPutBack, paths_.backup));
@@ -493,8 +493,8 @@ bool ListReplacement::PutInPlaceByRenames() {
 // After the new list is in place: what was appended to the old one
 // meanwhile, then the backup name with /NB, then the folder.
 bool ListReplacement::Finish(bool linked) {
-  dos::FileInfo now;
-  dos::Status unknown;
+  platform::FileInfo now;
+  platform::Status unknown;
   switch (LookAtOld(now, &unknown)) {
     case Change::None:
       break;
@@ -507,9 +507,9 @@ bool ListReplacement::Finish(bool linked) {
   if (!keepBackup_) {
     // The new list is in place: a backup name that cannot be checked or
     // removed stays, and is said.
-    dos::Status s;
+    platform::Status s;
     if (Refers(backupName_, old_, &s)) s = folder_->Delete(backupName_);
-    if (!s.ok() && s.failure() != dos::Failure::NotFound) {
+    if (!s.ok() && s.failure() != platform::Failure::NotFound) {
       Out(Fill(text::kOldListKept, paths_.backup));
       Fail(s);
     }
@@ -523,7 +523,7 @@ bool ListReplacement::Finish(bool linked) {
 }
 
 bool ListReplacement::PutFirstList() {
-  const dos::Status s = folder_->Rename(tempName_, listName_);
+  const platform::Status s = folder_->Rename(tempName_, listName_);
   if (!s.ok()) {
     OutLine(text::kErrorCreatingList);
     Fail(s);
@@ -546,4 +546,4 @@ void ListReplacement::Abandon() noexcept {
   }
 }
 
-}  // namespace bbs
+}  // namespace common

@@ -30,7 +30,7 @@
 #include "file_system.h"
 #include "text_mode.h"
 
-namespace bbs {
+namespace common {
 
 class WorkPool;
 
@@ -44,8 +44,8 @@ class FolderSyncs {
 
 // What the programs work with below their driver.
 struct Context {
-  dos::FileSystem& files;
-  dos::Console& console;
+  platform::FileSystem& files;
+  platform::Console& console;
   std::string_view program;  // lower case, for standard error
   WorkPool* pool = nullptr;  // threads to share large work out to; none on one CPU
   unsigned cpus = 1;
@@ -55,7 +55,7 @@ struct Context {
 // The old list as it was read.
 struct OldList {
   Bytes bytes;                 // as they stand on disk
-  dos::FileInfo info;          // through the handle, right after reading
+  platform::FileInfo info;          // through the handle, right after reading
   uint64_t digest = 0;         // of `bytes`
 };
 
@@ -73,7 +73,7 @@ class ListReplacement {
   bool OpenArea(bool lock);
   // The lock of a folder opened without it.
   bool TakeLock();
-  dos::Folder& folder() { return *folder_; }
+  platform::Folder& folder() { return *folder_; }
   // The console is in the middle of a line: the next message begins a new one.
   void SetMidLine(bool midLine) { midLine_ = midLine; }
 
@@ -89,7 +89,7 @@ class ListReplacement {
   // Says that the list could not be opened (the missing list is a stop).
   void SayMissing();
   // With the list missing: something that is no file stands under its name.
-  bool ListNameTaken() const { return missing_.failure() == dos::Failure::NotAFile; }
+  bool ListNameTaken() const { return missing_.failure() == platform::Failure::NotAFile; }
 
   // `midLine`: the console is in the middle of a line (the loading text).
   bool ReadList(OldList& old, bool midLine);
@@ -100,10 +100,10 @@ class ListReplacement {
   // name at the area's turn, failing as CreateTemp fails.
   bool CreateUnnamedTemp();
   bool NameTemp();
-  dos::File& temp() { return *temp_; }
-  bool FinishTemp(dos::TextWriter& writer);
+  platform::File& temp() { return *temp_; }
+  bool FinishTemp(platform::TextWriter& writer);
   // The same for a new list written otherwise: `written` is how that went.
-  bool FinishTemp(const dos::Status& written);
+  bool FinishTemp(const platform::Status& written);
   // The durable new list takes the list's place. At every moment a complete
   // list, old or new, stands under one of the three names: the old one gets
   // its backup name as a second name first, one replacing rename puts the new
@@ -120,22 +120,22 @@ class ListReplacement {
   const AreaPaths& paths() const { return paths_; }
   uint64_t ListSize() const { return old_.size; }  // as it was opened
   // The kind of the last failure said; None before any.
-  dos::Failure lastFailure() const { return lastFailure_; }
+  platform::Failure lastFailure() const { return lastFailure_; }
 
  private:
   enum class Stage { Preparing, Replacing, Done };
 
   // Whether `name` is the file `expected`; a check that fails (other than
   // for a missing name) leaves its status in `failure`.
-  bool Refers(const std::string& name, const dos::FileInfo& expected, dos::Status* failure = nullptr);
+  bool Refers(const std::string& name, const platform::FileInfo& expected, platform::Status* failure = nullptr);
   enum class Holds { Yes, No, Unknown };
-  Holds Holding(const std::string& name, const dos::FileInfo& expected);
+  Holds Holding(const std::string& name, const platform::FileInfo& expected);
   bool HeldBeginsWith(uint64_t size, uint64_t digest);
   enum class Change { None, Grew, Other };
-  Change LookAtOld(dos::FileInfo& now, dos::Status* failure = nullptr);
-  void StopChanged(const dos::Status& unknown);
+  Change LookAtOld(platform::FileInfo& now, platform::Status* failure = nullptr);
+  void StopChanged(const platform::Status& unknown);
   bool KeepAppended(uint64_t from, uint64_t to);
-  bool PutBackChanged(bool linked, const dos::Status& unknown);
+  bool PutBackChanged(bool linked, const platform::Status& unknown);
   bool PutInPlaceByRenames();
   bool Finish(bool linked);
   void SyncFolder();
@@ -143,17 +143,17 @@ class ListReplacement {
   void SayWhereCopiesAre();
   void Out(std::string_view text);
   void OutLine(std::string_view text);
-  void Fail(const dos::Status& status);
+  void Fail(const platform::Status& status);
   void Fail(const std::string& path, const char* reason);
 
   const Context& context_;
   AreaPaths paths_;
   bool keepBackup_;
-  std::unique_ptr<dos::Folder> folder_;
-  std::unique_ptr<dos::File> held_;  // the old list, open until the area is done
-  std::unique_ptr<dos::File> temp_;
-  dos::FileInfo tempInfo_;
-  dos::FileInfo old_;  // identity, size read and time of the old list
+  std::unique_ptr<platform::Folder> folder_;
+  std::unique_ptr<platform::File> held_;  // the old list, open until the area is done
+  std::unique_ptr<platform::File> temp_;
+  platform::FileInfo tempInfo_;
+  platform::FileInfo old_;  // identity, size read and time of the old list
   uint64_t oldDigest_ = 0;
   // The names as they stand on disk: a list spelt in lower case keeps its
   // backup and temporary file in lower case too.
@@ -163,8 +163,8 @@ class ListReplacement {
   bool tempComplete_ = false;  // written and made durable
   bool tempUnnamed_ = false;
   bool midLine_ = false;
-  dos::Status missing_;  // why OpenList found no list
-  dos::Failure lastFailure_ = dos::Failure::None;
+  platform::Status missing_;  // why OpenList found no list
+  platform::Failure lastFailure_ = platform::Failure::None;
 };
 
-}  // namespace bbs
+}  // namespace common

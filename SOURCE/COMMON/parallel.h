@@ -6,7 +6,7 @@
 
 #include "work_pool.h"
 
-namespace bbs {
+namespace common {
 
 // Calls part(k) for every k in [0, parts); a part's exception is rethrown
 // once every part has finished.
@@ -28,4 +28,4 @@ void ForEachPart(WorkPool* pool, size_t parts, Part&& part) {
   if (first) std::rethrow_exception(first);
 }
 
-}  // namespace bbs
+}  // namespace common

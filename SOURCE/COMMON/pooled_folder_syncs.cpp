@@ -3,13 +3,13 @@
 #include <memory>
 #include <new>
 
-namespace bbs {
+namespace common {
 namespace {
 
-void SyncNow(dos::FileSystem& files, const std::string& directory) {
+void SyncNow(platform::FileSystem& files, const std::string& directory) {
   // By its path again: the area's own handle goes with its lock. A folder
   // that cannot be opened now has nothing of ours left to make durable.
-  std::unique_ptr<dos::Folder> folder;
+  std::unique_ptr<platform::Folder> folder;
   if (files.OpenFolder(directory, folder).ok()) folder->Sync();
 }
 
@@ -31,4 +31,4 @@ void PooledFolderSyncs::Wait() {
   }
 }
 
-}  // namespace bbs
+}  // namespace common

@@ -9,18 +9,18 @@
 #include "list_replacement.h"
 #include "work_pool.h"
 
-namespace bbs {
+namespace common {
 
 class PooledFolderSyncs final : public FolderSyncs {
  public:
-  PooledFolderSyncs(dos::FileSystem& files, WorkPool& pool) : files_(files), syncs_(pool) {}
+  PooledFolderSyncs(platform::FileSystem& files, WorkPool& pool) : files_(files), syncs_(pool) {}
 
   void Sync(const std::string& directory) override;
   void Wait();
 
  private:
-  dos::FileSystem& files_;
+  platform::FileSystem& files_;
   TaskGroup syncs_;
 };
 
-}  // namespace bbs
+}  // namespace common

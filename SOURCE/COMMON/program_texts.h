@@ -9,7 +9,7 @@
 #include "config_bounds.h"
 #include "version.h"
 
-namespace bbs::text {
+namespace common::text {
 
 inline constexpr const char* kVersion = BBS_VERSION;
 inline constexpr const char* kContact = "Bug Reports And Questions: See The README That Came With This Program";
@@ -48,4 +48,4 @@ inline std::string LineTooLong() {
   return "* NOTE: Area %s... Skipped: Its Line Is Longer Than " + std::to_string(kMaxAreaLine) + " Characters!!\n";
 }
 
-}  // namespace bbs::text
+}  // namespace common::text

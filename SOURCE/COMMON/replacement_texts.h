@@ -2,7 +2,7 @@
 // rewrites a list. "\xFE" is the square bullet of code page 437.
 #pragma once
 
-namespace bbs::text {
+namespace common::text {
 
 inline constexpr const char* kAmbiguous = "* NOTE: More Than One File Matches %s In Letter Case!!  Program Halting!\n";
 inline constexpr const char* kIsALink = "* NOTE: %s Is A Link, Not A List!!  Program Halting!\n";
@@ -22,9 +22,9 @@ inline constexpr const char* kListChanged =
 inline constexpr const char* kErrorChecking = "* NOTE: Error Checking %s!!  Program Halting!\n";
 inline constexpr const char* kAppendKept = "* NOTE: Kept %d Bytes That Another Program Added To %s Meanwhile!!\n";
 
-}  // namespace bbs::text
+}  // namespace common::text
 
-namespace bbs::text {
+namespace common::text {
 inline constexpr const char* kAppendNotKept =
     "* NOTE: What Another Program Added To %s Meanwhile Could Not Be Kept!!  Program Halting!\n";
-}  // namespace bbs::text
+}  // namespace common::text

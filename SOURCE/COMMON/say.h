@@ -9,10 +9,10 @@
 #include "console.h"
 #include "status.h"
 
-namespace bbs {
+namespace common {
 
-inline void Say(dos::Console& console, std::string_view text) { console.Write(text); }
-inline void SayLine(dos::Console& console, std::string_view text) {
+inline void Say(platform::Console& console, std::string_view text) { console.Write(text); }
+inline void SayLine(platform::Console& console, std::string_view text) {
   console.Write(text);
   console.Write("\n");
 }
@@ -40,11 +40,11 @@ inline std::string ReasonLine(std::string_view program, std::string_view path, s
   return line;
 }
 
-inline void Complain(dos::Console& console, std::string_view program, const dos::Status& status) {
+inline void Complain(platform::Console& console, std::string_view program, const platform::Status& status) {
   console.Error(ReasonLine(program, status.path(), status.reason()));
 }
-inline void Complain(dos::Console& console, std::string_view program, std::string_view path, std::string_view reason) {
+inline void Complain(platform::Console& console, std::string_view program, std::string_view path, std::string_view reason) {
   console.Error(ReasonLine(program, path, reason));
 }
 
-}  // namespace bbs
+}  // namespace common

@@ -12,7 +12,7 @@
 #include <array>
 #include <cstring>
 
-namespace bbs {
+namespace common {
 namespace {
 
 using namespace layout;
@@ -189,4 +189,4 @@ void CapitalizeLine(uint8_t* line, uint64_t length, uint64_t start) {
   }
 }
 
-}  // namespace bbs
+}  // namespace common

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace bbs {
+namespace common {
 
 // Works in place on one entry line of `length` bytes (its line feed included
 // when it has one). The cut and the wrapping can shorten it; it never grows.
@@ -15,4 +15,4 @@ void ReformatEntryLine(uint8_t* line, uint64_t& length);
 // (32 for an entry line, 0 for a continuation line). Length never changes.
 void CapitalizeLine(uint8_t* line, uint64_t length, uint64_t start);
 
-}  // namespace bbs
+}  // namespace common

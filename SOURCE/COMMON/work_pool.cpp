@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace bbs {
+namespace common {
 
 WorkPool::WorkPool(unsigned threads) {
   const unsigned helpers = threads > 1 ? threads - 1 : 0;
@@ -102,4 +102,4 @@ void TaskGroup::Wait() {
   }
 }
 
-}  // namespace bbs
+}  // namespace common

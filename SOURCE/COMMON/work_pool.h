@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace bbs {
+namespace common {
 
 class TaskGroup;
 
@@ -75,4 +75,4 @@ class TaskGroup {
   std::exception_ptr error_;
 };
 
-}  // namespace bbs
+}  // namespace common

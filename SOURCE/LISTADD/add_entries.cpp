@@ -24,9 +24,9 @@
 namespace listadd {
 namespace {
 
-using bbs::Fill;
-using bbs::Say;
-using bbs::SayLine;
+using common::Fill;
+using common::Say;
+using common::SayLine;
 using listchk::AreaList;
 using listchk::TakeNames;
 using listchk::UnlistedFiles;
@@ -40,14 +40,14 @@ constexpr int64_t kSettleNs = 10LL * 60 * 1000000000;
 // Description files lying loose in the folder are no files of the area.
 bool IsDescriptionFile(std::string_view name) {
   for (const char* own : {"FILE_ID.DIZ", "DESC.SDI", "FILES.BBS", "DESCRIPT.ION"})
-    if (dos::EqualIgnoringCaseAZ(name, own)) return true;
+    if (platform::EqualIgnoringCaseAZ(name, own)) return true;
   return false;
 }
 
 // The archive's bytes through an open file of ours.
 class FileBytes final : public ArchiveBytes {
  public:
-  FileBytes(dos::File& file, uint64_t size) : file_(file), size_(size) {}
+  FileBytes(platform::File& file, uint64_t size) : file_(file), size_(size) {}
   uint64_t Size() const override { return size_; }
   long ReadAt(uint64_t offset, uint8_t* data, size_t n) override {
     size_t got = 0;
@@ -56,7 +56,7 @@ class FileBytes final : public ArchiveBytes {
   }
 
  private:
-  dos::File& file_;
+  platform::File& file_;
   uint64_t size_;
 };
 
@@ -72,42 +72,42 @@ struct Candidate {
 };
 
 // The list as DOS text mode reads it, for the names its entries hold.
-AreaList ListedNames(const bbs::Bytes& raw) {
+AreaList ListedNames(const common::Bytes& raw) {
   AreaList list;
-  const void* eof = raw.empty() ? nullptr : std::memchr(raw.data(), dos::kEndOfFile, raw.size());
+  const void* eof = raw.empty() ? nullptr : std::memchr(raw.data(), platform::kEndOfFile, raw.size());
   const size_t end = eof ? static_cast<size_t>(static_cast<const uint8_t*>(eof) - raw.data()) : raw.size();
   list.text.assign(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(end));
-  list.text.resize(dos::DropCrs(list.text.data(), list.text.size()));
+  list.text.resize(platform::DropCrs(list.text.data(), list.text.size()));
   TakeNames(list);
   return list;
 }
 
 // The old list with the new entries at the end of its text: before its first
 // 0x1A, behind a line end that is added when its last line has none.
-bbs::Bytes NewListBytes(const bbs::Bytes& old, const std::string& entries) {
-  const void* eof = old.empty() ? nullptr : std::memchr(old.data(), dos::kEndOfFile, old.size());
+common::Bytes NewListBytes(const common::Bytes& old, const std::string& entries) {
+  const void* eof = old.empty() ? nullptr : std::memchr(old.data(), platform::kEndOfFile, old.size());
   const size_t end = eof ? static_cast<size_t>(static_cast<const uint8_t*>(eof) - old.data()) : old.size();
-  bbs::Bytes out;
+  common::Bytes out;
   out.reserve(old.size() + entries.size() + 2);
   out.insert(out.end(), old.begin(), old.begin() + static_cast<std::ptrdiff_t>(end));
   // The text's last byte as text mode sees it: CRs do not count.
   size_t last = end;
-  while (last > 0 && old[last - 1] == dos::kCr) --last;
-  if (last > 0 && old[last - 1] != dos::kLf) out.insert(out.end(), {dos::kCr, dos::kLf});
+  while (last > 0 && old[last - 1] == platform::kCr) --last;
+  if (last > 0 && old[last - 1] != platform::kLf) out.insert(out.end(), {platform::kCr, platform::kLf});
   out.insert(out.end(), entries.begin(), entries.end());
   out.insert(out.end(), old.begin() + static_cast<std::ptrdiff_t>(end), old.end());
   return out;
 }
 
 // Looks at one file: what entry it gets, or why none.
-void Prepare(const bbs::Context& context, dos::Clock& clock, const std::string& directory, dos::Folder& folder,
+void Prepare(const common::Context& context, platform::Clock& clock, const std::string& directory, platform::Folder& folder,
              int64_t now, Candidate& c) {
   if (!IsDosName(c.name)) {
     c.note = Fill(text::kNotDosName, c.shown);
     return;
   }
-  dos::FileInfo info;
-  if (!folder.Stat(c.name, true, info).ok() || info.type != dos::NodeType::File) return;  // gone meanwhile
+  platform::FileInfo info;
+  if (!folder.Stat(c.name, true, info).ok() || info.type != platform::NodeType::File) return;  // gone meanwhile
   if (info.mtimeNs > now - kSettleNs && info.mtimeNs < now + kSettleNs) {
     c.recent = true;
     return;
@@ -116,7 +116,7 @@ void Prepare(const bbs::Context& context, dos::Clock& clock, const std::string& 
     c.note = Fill(text::kTooLarge, c.shown);
     return;
   }
-  dos::CivilDate civil;
+  platform::CivilDate civil;
   Date date{1980, 1, 1};
   if (clock.LocalDate(info.mtimeNs, civil)) date = Date{civil.year, civil.month, civil.day};
   const FittedDate fitted = FitDate(date);
@@ -125,39 +125,39 @@ void Prepare(const bbs::Context& context, dos::Clock& clock, const std::string& 
 
   // A link to a file is followed; a pipe or a device never opened as one.
   std::vector<std::string> lines;
-  std::unique_ptr<dos::File> file;
-  const dos::Status opened = context.files.OpenRead(dos::UpperCasedAZ(directory) + c.name, dos::Share::DenyWrite, file);
+  std::unique_ptr<platform::File> file;
+  const platform::Status opened = context.files.OpenRead(platform::UpperCasedAZ(directory) + c.name, platform::Share::DenyWrite, file);
   if (!opened.ok()) {
-    c.reason = bbs::ReasonLine(context.program, opened.path(), opened.reason());
+    c.reason = common::ReasonLine(context.program, opened.path(), opened.reason());
   } else {
     FileBytes bytes(*file, info.size);
     const Description d = ReadDescription(bytes);
     if (d.source == DescriptionSource::Found) lines = d.lines;
     if (d.source == DescriptionSource::Unreadable)
-      c.reason = bbs::ReasonLine(context.program, file->path(), "cannot read the archive: " + d.reason);
+      c.reason = common::ReasonLine(context.program, file->path(), "cannot read the archive: " + d.reason);
   }
   c.entry = FormatEntry(c.name, info.size, fitted.date, lines);
 }
 
 }  // namespace
 
-AreaOutcome AddToArea(const bbs::Context& context, dos::Clock& clock, long areaNumber, const std::string& directory,
+AreaOutcome AddToArea(const common::Context& context, platform::Clock& clock, long areaNumber, const std::string& directory,
                       const AddOptions& options, long long& added) {
-  dos::Console& console = context.console;
-  const bbs::AreaPaths paths = bbs::AreaPathsOf(directory);
+  platform::Console& console = context.console;
+  const common::AreaPaths paths = common::AreaPathsOf(directory);
   Say(console, Fill(Fill(text::kAdding, areaNumber), paths.list));
   console.Flush();
-  bbs::ListReplacement replacement(context, paths, options.backup);
+  common::ListReplacement replacement(context, paths, options.backup);
   replacement.SetMidLine(true);
   try {
     // Only a run that writes keeps other programs out.
     if (!replacement.OpenArea(options.write)) return AreaOutcome::Stop;
-    bbs::OldList old;
+    common::OldList old;
     bool firstList = false;
     switch (replacement.OpenList()) {
-      case bbs::ListReplacement::Found::Stopped:
+      case common::ListReplacement::Found::Stopped:
         return AreaOutcome::Stop;
-      case bbs::ListReplacement::Found::Missing: {
+      case common::ListReplacement::Found::Missing: {
         // A folder, pipe or device under the list's name: no first list can go there.
         if (replacement.ListNameTaken()) {
           replacement.SayMissing();
@@ -169,24 +169,24 @@ AreaOutcome AddToArea(const bbs::Context& context, dos::Clock& clock, long areaN
         if (!copy.empty()) {
           Say(console, "\n");
           Say(console, Fill(Fill(text::kCopyInstead, paths.directory), copy));
-          bbs::Complain(console, context.program, context.files.HostPath(paths.list),
+          common::Complain(console, context.program, context.files.HostPath(paths.list),
                         "no list, but " + context.files.HostPath(copy) + " may be the only copy of one");
           return AreaOutcome::Noted;
         }
         firstList = true;
         break;
       }
-      case bbs::ListReplacement::Found::List:
+      case common::ListReplacement::Found::List:
         if (!replacement.ReadList(old, true)) return AreaOutcome::Stop;
         break;
     }
 
-    std::vector<dos::DirEntry> entries;
-    const dos::Status listed = replacement.folder().List(entries);
+    std::vector<platform::DirEntry> entries;
+    const platform::Status listed = replacement.folder().List(entries);
     if (!listed.ok()) {
       Say(console, "\n");
       Say(console, Fill(text::kFolderUnreadable, paths.directory));
-      bbs::Complain(console, context.program, listed);
+      common::Complain(console, context.program, listed);
       return AreaOutcome::Stop;
     }
     const AreaList list = ListedNames(old.bytes);
@@ -196,7 +196,7 @@ AreaOutcome AddToArea(const bbs::Context& context, dos::Clock& clock, long areaN
       if (IsDescriptionFile(name)) continue;
       Candidate c;
       c.name = std::string(name);
-      c.folded = dos::UpperCasedAZ(name);
+      c.folded = platform::UpperCasedAZ(name);
       c.shown = folderPath + context.files.Separator() + c.name;
       candidates.push_back(std::move(c));
     }
@@ -209,7 +209,7 @@ AreaOutcome AddToArea(const bbs::Context& context, dos::Clock& clock, long areaN
         for (size_t j : {k, k + 1}) candidates[j].note = Fill(text::kCaseTwin, candidates[j].shown);
 
     const int64_t now = clock.NowNs();
-    bbs::ForEachPart(context.pool, candidates.size(), [&](size_t k) {
+    common::ForEachPart(context.pool, candidates.size(), [&](size_t k) {
       if (candidates[k].note.empty()) Prepare(context, clock, directory, replacement.folder(), now, candidates[k]);
     });
 
@@ -240,8 +240,8 @@ AreaOutcome AddToArea(const bbs::Context& context, dos::Clock& clock, long areaN
 
     if (!firstList) replacement.ClearStale();
     if (!replacement.CreateTemp()) return AreaOutcome::Stop;
-    const bbs::Bytes bytes = NewListBytes(old.bytes, newEntries);
-    dos::TextWriter writer(replacement.temp());
+    const common::Bytes bytes = NewListBytes(old.bytes, newEntries);
+    platform::TextWriter writer(replacement.temp());
     writer.WriteRaw(bytes.data(), bytes.size());
     if (!replacement.FinishTemp(writer)) return AreaOutcome::Stop;
     if (!(firstList ? replacement.PutFirstList() : replacement.PutInPlace())) return AreaOutcome::Stop;
@@ -253,7 +253,7 @@ AreaOutcome AddToArea(const bbs::Context& context, dos::Clock& clock, long areaN
     Say(console, text::kOutOfMemory);
     replacement.Abandon();
     try {
-      bbs::Complain(console, context.program, context.files.HostPath(paths.list), dos::reason::kNoMemory);
+      common::Complain(console, context.program, context.files.HostPath(paths.list), platform::reason::kNoMemory);
     } catch (const std::bad_alloc&) {
       // said on standard output already
     }
@@ -263,8 +263,8 @@ AreaOutcome AddToArea(const bbs::Context& context, dos::Clock& clock, long areaN
 
 namespace {
 
-int Run(int argc, char** argv, const dos::Services& services) {
-  dos::Console& console = services.console;
+int Run(int argc, char** argv, const platform::Services& services) {
+  platform::Console& console = services.console;
   if (argc == 2) {
     const std::string_view only = argv[1];
     if (only == "--help" || only == "-h" || only == "/?") {
@@ -274,65 +274,65 @@ int Run(int argc, char** argv, const dos::Services& services) {
       return 0;
     }
     if (only == "--version") {
-      Say(console, bbs::text::VersionLine(text::kProgram));
+      Say(console, common::text::VersionLine(text::kProgram));
       return 0;
     }
   }
-  Say(console, bbs::text::Banner(text::kName, text::kCredit, bbs::text::BannerStyle::TrailingBlank));
+  Say(console, common::text::Banner(text::kName, text::kCredit, common::text::BannerStyle::TrailingBlank));
 
   AddOptions options;
   bool commandLineOk = argc >= 2;
   for (int k = 2; k < argc; ++k) {
     const std::string_view arg = argv[k];
-    if (dos::EqualIgnoringCaseAZ(arg, "/NB"))
+    if (platform::EqualIgnoringCaseAZ(arg, "/NB"))
       options.backup = false;
-    else if (dos::EqualIgnoringCaseAZ(arg, "/NW"))
+    else if (platform::EqualIgnoringCaseAZ(arg, "/NW"))
       options.write = false;
     else
       commandLineOk = false;  // a program that writes lists takes no guess at what was meant
   }
   if (!commandLineOk) {
-    SayLine(console, bbs::text::kCommandLineError);
+    SayLine(console, common::text::kCommandLineError);
     SayLine(console, text::kUsage);
-    bbs::Complain(console, text::kProgram, "", "usage: listadd CONFIG [/NB] [/NW] (see listadd --help)");
+    common::Complain(console, text::kProgram, "", "usage: listadd CONFIG [/NB] [/NW] (see listadd --help)");
     return 1;
   }
 
   const std::string configPath = argv[1];  // as typed, as CLEARSAV takes it
-  std::unique_ptr<dos::File> configFile;
-  const dos::Status opened = services.files.OpenRead(configPath, dos::Share::DenyNone, configFile);
+  std::unique_ptr<platform::File> configFile;
+  const platform::Status opened = services.files.OpenRead(configPath, platform::Share::DenyNone, configFile);
   if (!opened.ok()) {
-    Say(console, Fill(bbs::text::kErrorOpening, configPath));
-    bbs::Complain(console, text::kProgram, opened);
+    Say(console, Fill(common::text::kErrorOpening, configPath));
+    common::Complain(console, text::kProgram, opened);
     return 1;
   }
-  if (!options.backup) SayLine(console, bbs::text::kNoBackupMode);
+  if (!options.backup) SayLine(console, common::text::kNoBackupMode);
   if (!options.write) SayLine(console, text::kNoWriteMode);
 
-  std::unique_ptr<bbs::WorkPool> pool;
+  std::unique_ptr<common::WorkPool> pool;
   if (services.cpus > 1) {
     try {
-      pool = std::make_unique<bbs::WorkPool>(std::min(services.cpus, 8u));
+      pool = std::make_unique<common::WorkPool>(std::min(services.cpus, 8u));
     } catch (const std::exception&) {
       pool.reset();  // on in this one thread
     }
   }
-  const bbs::Context context{services.files, console, text::kProgram, pool.get(), services.cpus};
-  dos::TextReader reader(*configFile);
-  bbs::ConfigAreas areas(reader);
+  const common::Context context{services.files, console, text::kProgram, pool.get(), services.cpus};
+  platform::TextReader reader(*configFile);
+  common::ConfigAreas areas(reader);
   long areaNumber = 0;
   long long added = 0;
   bool allWell = true;
   for (;;) {
-    const bbs::ConfigAreas::Line area = areas.Next();
-    if (area.kind == bbs::ConfigAreas::Kind::End) break;
-    if (area.kind == bbs::ConfigAreas::Kind::ReadError) {
-      Say(console, Fill(bbs::text::kErrorReadingConfig, configPath));
-      bbs::Complain(console, text::kProgram, reader.status());
+    const common::ConfigAreas::Line area = areas.Next();
+    if (area.kind == common::ConfigAreas::Kind::End) break;
+    if (area.kind == common::ConfigAreas::Kind::ReadError) {
+      Say(console, Fill(common::text::kErrorReadingConfig, configPath));
+      common::Complain(console, text::kProgram, reader.status());
       return 1;
     }
     ++areaNumber;
-    if (area.kind == bbs::ConfigAreas::Kind::Skipped) {
+    if (area.kind == common::ConfigAreas::Kind::Skipped) {
       Say(console, area.note);
       continue;
     }
@@ -346,7 +346,7 @@ int Run(int argc, char** argv, const dos::Services& services) {
 
 }  // namespace
 
-int AddEntries(int argc, char** argv, const dos::Services& services) {
+int AddEntries(int argc, char** argv, const platform::Services& services) {
   int status = 1;
   try {
     status = Run(argc, argv, services);

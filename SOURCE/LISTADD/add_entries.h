@@ -23,10 +23,10 @@ enum class AreaOutcome {
   Stop,   // a fatal stop: the run ends with status 1
 };
 
-AreaOutcome AddToArea(const bbs::Context& context, dos::Clock& clock, long areaNumber, const std::string& directory,
+AreaOutcome AddToArea(const common::Context& context, platform::Clock& clock, long areaNumber, const std::string& directory,
                       const AddOptions& options, long long& added);
 
 // The whole run; returns the exit status.
-int AddEntries(int argc, char** argv, const dos::Services& services);
+int AddEntries(int argc, char** argv, const platform::Services& services);
 
 }  // namespace listadd

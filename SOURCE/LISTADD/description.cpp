@@ -78,8 +78,8 @@ enum class Kind { Other, Diz, Sdi };
 // "../FILE_ID.DIZ" belong to some other folder.
 Kind KindOf(std::string_view path) {
   while (path.size() >= 2 && path[0] == '.' && path[1] == '/') path.remove_prefix(2);
-  if (dos::EqualIgnoringCaseAZ(path, "FILE_ID.DIZ")) return Kind::Diz;
-  if (dos::EqualIgnoringCaseAZ(path, "DESC.SDI")) return Kind::Sdi;
+  if (platform::EqualIgnoringCaseAZ(path, "FILE_ID.DIZ")) return Kind::Diz;
+  if (platform::EqualIgnoringCaseAZ(path, "DESC.SDI")) return Kind::Sdi;
   return Kind::Other;
 }
 

@@ -1,3 +1,3 @@
 #include "add_entries.h"
 
-int main(int argc, char** argv) { return listadd::AddEntries(argc, argv, dos::HostServices()); }
+int main(int argc, char** argv) { return listadd::AddEntries(argc, argv, platform::HostServices()); }

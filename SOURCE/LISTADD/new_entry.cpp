@@ -10,10 +10,10 @@
 namespace listadd {
 namespace {
 
-constexpr size_t kNameField = bbs::layout::kNameBytes;
-constexpr size_t kSizeWidth = bbs::layout::kSizeEnd - bbs::layout::kSizeBegin;  // right-aligned
-constexpr uint64_t kEntryCapitalize = bbs::layout::kDescription;  // where TIDYLIST capitalizes an entry line from
-constexpr char kBreak = static_cast<char>(bbs::layout::kBreak);
+constexpr size_t kNameField = common::layout::kNameBytes;
+constexpr size_t kSizeWidth = common::layout::kSizeEnd - common::layout::kSizeBegin;  // right-aligned
+constexpr uint64_t kEntryCapitalize = common::layout::kDescription;  // where TIDYLIST capitalizes an entry line from
+constexpr char kBreak = static_cast<char>(common::layout::kBreak);
 
 constexpr std::array<bool, 256> MakeNameBytes() {
   std::array<bool, 256> t{};
@@ -52,8 +52,8 @@ void AppendTidied(std::string& out, std::string& line, bool entry) {
   line.push_back('\n');
   std::vector<uint8_t> bytes(line.begin(), line.end());
   uint64_t length = bytes.size();
-  if (entry) bbs::ReformatEntryLine(bytes.data(), length);
-  bbs::CapitalizeLine(bytes.data(), length, entry ? kEntryCapitalize : 0);
+  if (entry) common::ReformatEntryLine(bytes.data(), length);
+  common::CapitalizeLine(bytes.data(), length, entry ? kEntryCapitalize : 0);
   // The tidying keeps the line feed at the end: drop it for the CR LF.
   out.append(reinterpret_cast<const char*>(bytes.data()), length - 1);
   out.append("\r\n");
@@ -81,7 +81,7 @@ std::string FormatEntry(std::string_view name, uint64_t size, Date date,
   if (!IsDosName(name) || size > kLargestSize) return {};
 
   std::string line;
-  for (char c : name) line.push_back(static_cast<char>(dos::UpperAZ(static_cast<uint8_t>(c))));
+  for (char c : name) line.push_back(static_cast<char>(platform::UpperAZ(static_cast<uint8_t>(c))));
   line.append(kNameField - name.size(), ' ');
   line.push_back(' ');
   const std::string digits = std::to_string(size);

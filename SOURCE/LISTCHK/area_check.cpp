@@ -16,10 +16,10 @@ namespace {
 // link, which says what to mend, over a folder.
 enum class OnDisk : uint8_t { Absent, NotAFile, Dangling, File };
 
-OnDisk OnDiskOf(const dos::DirEntry& e) {
-  const dos::NodeType type = e.type == dos::NodeType::Link ? e.target : e.type;
-  if (type == dos::NodeType::File) return OnDisk::File;
-  if (e.type == dos::NodeType::Link && type == dos::NodeType::Missing) return OnDisk::Dangling;
+OnDisk OnDiskOf(const platform::DirEntry& e) {
+  const platform::NodeType type = e.type == platform::NodeType::Link ? e.target : e.type;
+  if (type == platform::NodeType::File) return OnDisk::File;
+  if (e.type == platform::NodeType::Link && type == platform::NodeType::Missing) return OnDisk::Dangling;
   return OnDisk::NotAFile;
 }
 
@@ -32,9 +32,9 @@ struct Slot {
 // The names the list tools keep for themselves: never files of the area.
 const char* ToolFileDetail(const ShortName& folded) {
   const std::string_view name = folded.view();
-  if (name == bbs::kListName) return "(the name of the list itself)";
-  if (name == bbs::kBackupName) return "(the name of the list's backup)";
-  if (name == bbs::kTempName) return "(the name of the temporary list)";
+  if (name == common::kListName) return "(the name of the list itself)";
+  if (name == common::kBackupName) return "(the name of the list's backup)";
+  if (name == common::kTempName) return "(the name of the temporary list)";
   return nullptr;
 }
 
@@ -70,7 +70,7 @@ Tag TagOf(LineTag tag) {
 
 }  // namespace
 
-std::vector<std::string_view> UnlistedFiles(const AreaList& list, const std::vector<dos::DirEntry>& folder) {
+std::vector<std::string_view> UnlistedFiles(const AreaList& list, const std::vector<platform::DirEntry>& folder) {
   std::pmr::monotonic_buffer_resource arena;
   std::pmr::unordered_map<ShortName, bool, ShortNameHash> listed(&arena);
   listed.reserve(list.named.size());
@@ -80,7 +80,7 @@ std::vector<std::string_view> UnlistedFiles(const AreaList& list, const std::vec
     listed[key] = true;
   }
   std::vector<std::string_view> unlisted;
-  for (const dos::DirEntry& e : folder) {
+  for (const platform::DirEntry& e : folder) {
     if (OnDiskOf(e) != OnDisk::File) continue;
     ShortName key;
     // A name longer than 12 bytes cannot be in any entry line: it stays unlisted.
@@ -92,7 +92,7 @@ std::vector<std::string_view> UnlistedFiles(const AreaList& list, const std::vec
 }
 
 std::vector<DistinctName> CheckArea(std::string_view folderPath, std::string_view listName, const AreaList& list,
-                                    const std::vector<dos::DirEntry>& folder, const std::vector<LineFinding>& lines,
+                                    const std::vector<platform::DirEntry>& folder, const std::vector<LineFinding>& lines,
                                     Report& report) {
   // The table lives for this area only: its nodes come from one arena that
   // goes as a whole, sized once so that it never rehashes.
@@ -101,7 +101,7 @@ std::vector<DistinctName> CheckArea(std::string_view folderPath, std::string_vie
   slots.reserve(folder.size() + list.named.size());
 
   // What stands in the folder under each name that a list could hold.
-  for (const dos::DirEntry& e : folder) {
+  for (const platform::DirEntry& e : folder) {
     ShortName key;
     if (!ShortName::Folded(e.name, key)) continue;
     Slot& slot = slots[key];

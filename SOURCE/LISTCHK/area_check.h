@@ -33,7 +33,7 @@ struct DistinctName {
 // spelt on disk: files and links to files, but not the list, its backup or
 // the temporary file (in any letter case), and no name that equals a listed
 // one without regard to letter case. LISTADD adds entries for exactly these.
-std::vector<std::string_view> UnlistedFiles(const AreaList& list, const std::vector<dos::DirEntry>& folder);
+std::vector<std::string_view> UnlistedFiles(const AreaList& list, const std::vector<platform::DirEntry>& folder);
 
 // `folderPath` is the area folder's host path with its separator at the end,
 // as the findings show it, and `listName` the list's name as spelt on disk;
@@ -41,7 +41,7 @@ std::vector<std::string_view> UnlistedFiles(const AreaList& list, const std::vec
 // counts as what it leads to: a link to a file is a file. Returns the names
 // the area lists, each once, in list order.
 std::vector<DistinctName> CheckArea(std::string_view folderPath, std::string_view listName, const AreaList& list,
-                                    const std::vector<dos::DirEntry>& folder,
+                                    const std::vector<platform::DirEntry>& folder,
                                     const std::vector<LineFinding>& lines, Report& report);
 
 }  // namespace listchk

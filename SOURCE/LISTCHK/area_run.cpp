@@ -12,15 +12,15 @@
 namespace listchk {
 namespace {
 
-bool HasFile(const std::vector<dos::DirEntry>& folder, const char* name) {
-  for (const dos::DirEntry& e : folder)
-    if (e.type == dos::NodeType::File && dos::EqualIgnoringCaseAZ(e.name, name)) return true;
+bool HasFile(const std::vector<platform::DirEntry>& folder, const char* name) {
+  for (const platform::DirEntry& e : folder)
+    if (e.type == platform::NodeType::File && platform::EqualIgnoringCaseAZ(e.name, name)) return true;
   return false;
 }
 
 // Why an area has no list it can be checked by, and what to do about it.
 // `folderRead` says whether `folder` holds the area folder's names.
-std::string NoListDetail(ListStatus status, bool folderRead, const std::vector<dos::DirEntry>& folder) {
+std::string NoListDetail(ListStatus status, bool folderRead, const std::vector<platform::DirEntry>& folder) {
   switch (status) {
     case ListStatus::Read:
       return {};
@@ -42,8 +42,8 @@ std::string NoListDetail(ListStatus status, bool folderRead, const std::vector<d
   if (!folderRead) return "(no such folder)";
   // What an interrupted TIDYLIST leaves: the old list as the backup, the new
   // one as the temporary file, or both.
-  const bool backup = HasFile(folder, bbs::kBackupName);
-  const bool temp = HasFile(folder, bbs::kTempName);
+  const bool backup = HasFile(folder, common::kBackupName);
+  const bool temp = HasFile(folder, common::kTempName);
   if (backup && temp)
     return "(SFFILES.TDL and 00000001.TMP are there: rename SFFILES.TDL to SFFILES.BBS, "
            "then run TIDYLIST again after checking 00000001.TMP)";
@@ -54,9 +54,9 @@ std::string NoListDetail(ListStatus status, bool folderRead, const std::vector<d
 
 // The list's own name as it stands in the folder, for the findings about
 // it; the system's spelling where none can be found.
-std::string ListNameOnDisk(dos::Folder& folder) {
+std::string ListNameOnDisk(platform::Folder& folder) {
   std::string onDisk;
-  if (!folder.Find(bbs::kListName, onDisk).ok()) return bbs::kListName;
+  if (!folder.Find(common::kListName, onDisk).ok()) return common::kListName;
   return onDisk;
 }
 
@@ -69,20 +69,20 @@ std::string InFolder(std::string folderPath, char separator) {
 
 }  // namespace
 
-void RunArea(dos::FileSystem& files, const std::string& directory, bool byDate, Report& report, AlsoIn& alsoIn) {
+void RunArea(platform::FileSystem& files, const std::string& directory, bool byDate, Report& report, AlsoIn& alsoIn) {
   AreaList list;
-  std::unique_ptr<dos::Folder> area;
+  std::unique_ptr<platform::Folder> area;
   // Opened as TIDYLIST opens it; shown as it stands on the host, so that a
   // finding can be pasted into a shell. A folder that is not there keeps
   // the spelling of its area line.
-  const bool folderThere = files.OpenFolder(dos::UpperCasedAZ(directory), area).ok();
+  const bool folderThere = files.OpenFolder(platform::UpperCasedAZ(directory), area).ok();
   const std::string shown = InFolder(folderThere ? area->path() : files.HostPath(directory), files.Separator());
   const ListStatus status = folderThere ? ReadList(*area, list) : ListStatus::NotFound;
-  std::vector<dos::DirEntry> folder;
+  std::vector<platform::DirEntry> folder;
   if (status != ListStatus::Read) {
     const bool folderRead = status == ListStatus::NotFound && folderThere && area->List(folder).ok();
     report.CountArea();
-    report.Add(Tag::NoList, shown, folderThere ? ListNameOnDisk(*area) : bbs::kListName,
+    report.Add(Tag::NoList, shown, folderThere ? ListNameOnDisk(*area) : common::kListName,
                NoListDetail(status, folderRead, folder));
     return;
   }

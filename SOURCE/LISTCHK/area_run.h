@@ -13,6 +13,6 @@ namespace listchk {
 // Never creates, renames or deletes a file: an area without its list is only
 // told how to get it back. `byDate`: TIDYLIST sorts the areas by date.
 // `directory` is the area directory as its configuration line gives it.
-void RunArea(dos::FileSystem& files, const std::string& directory, bool byDate, Report& report, AlsoIn& alsoIn);
+void RunArea(platform::FileSystem& files, const std::string& directory, bool byDate, Report& report, AlsoIn& alsoIn);
 
 }  // namespace listchk

@@ -29,14 +29,14 @@ namespace {
 // The start of the configuration as text mode reads it: the header and the
 // first byte of an area line, as far as ReadHeader needs. Read apart from the
 // area reading, which skips the header itself; a failure here is that one's to tell.
-std::string ConfigStart(dos::FileSystem& files, const std::string& configPath) {
+std::string ConfigStart(platform::FileSystem& files, const std::string& configPath) {
   std::string out;
-  std::unique_ptr<dos::File> config;
-  if (!files.OpenRead(configPath, dos::Share::DenyNone, config).ok()) return out;
-  dos::TextReader reader(*config);
-  char line[bbs::kAreaLineBound + 2];
+  std::unique_ptr<platform::File> config;
+  if (!files.OpenRead(configPath, platform::Share::DenyNone, config).ok()) return out;
+  platform::TextReader reader(*config);
+  char line[common::kAreaLineBound + 2];
   for (int k = 0; k < 4; ++k) {
-    const long n = reader.ReadLine(line, bbs::kAreaLineBound);
+    const long n = reader.ReadLine(line, common::kAreaLineBound);
     if (n <= 0) break;
     out.append(line, static_cast<size_t>(n));
   }
@@ -44,7 +44,7 @@ std::string ConfigStart(dos::FileSystem& files, const std::string& configPath) {
 }
 
 // Says so without taking memory; the findings of the area at hand are incomplete and go.
-int OutOfMemory(dos::Console& console, Report& report, bool midLine) {
+int OutOfMemory(platform::Console& console, Report& report, bool midLine) {
   report.DropPending();
   if (midLine) console.Write("\n");
   console.Write(text::kOutOfMemory);
@@ -52,10 +52,10 @@ int OutOfMemory(dos::Console& console, Report& report, bool midLine) {
   return 1;
 }
 
-int Run(int argc, char** argv, const dos::Services& services) {
-  dos::Console& console = services.console;
-  auto Say = [&](std::string_view s) { bbs::Say(console, s); };
-  auto SayLine = [&](std::string_view s) { bbs::SayLine(console, s); };
+int Run(int argc, char** argv, const platform::Services& services) {
+  platform::Console& console = services.console;
+  auto Say = [&](std::string_view s) { common::Say(console, s); };
+  auto SayLine = [&](std::string_view s) { common::SayLine(console, s); };
   if (argc == 2) {
     const std::string_view only = argv[1];
     if (only == "--help" || only == "-h" || only == "/?") {
@@ -63,25 +63,25 @@ int Run(int argc, char** argv, const dos::Services& services) {
       return 0;
     }
     if (only == "--version") {
-      Say(bbs::text::VersionLine(text::kProgram));
+      Say(common::text::VersionLine(text::kProgram));
       return 0;
     }
   }
-  Say(bbs::text::Banner(text::kName, text::kCredit, bbs::text::BannerStyle::TrailingBlank));
+  Say(common::text::Banner(text::kName, text::kCredit, common::text::BannerStyle::TrailingBlank));
 
   if (argc != 2) {
-    SayLine(bbs::text::kCommandLineError);
+    SayLine(common::text::kCommandLineError);
     SayLine(text::kUsage);
-    bbs::Complain(console, text::kProgram, "", "exactly one argument, the configuration file, is needed (see listchk --help)");
+    common::Complain(console, text::kProgram, "", "exactly one argument, the configuration file, is needed (see listchk --help)");
     return 1;
   }
 
   const std::string configPath = argv[1];  // as typed, as CLEARSAV takes it
-  std::unique_ptr<dos::File> configFile;
-  const dos::Status opened = services.files.OpenRead(configPath, dos::Share::DenyNone, configFile);
+  std::unique_ptr<platform::File> configFile;
+  const platform::Status opened = services.files.OpenRead(configPath, platform::Share::DenyNone, configFile);
   if (!opened.ok()) {
-    Say(text::Fill(bbs::text::kErrorOpening, configPath));
-    bbs::Complain(console, text::kProgram, opened);
+    Say(text::Fill(common::text::kErrorOpening, configPath));
+    common::Complain(console, text::kProgram, opened);
     return 1;
   }
 
@@ -96,20 +96,20 @@ int Run(int argc, char** argv, const dos::Services& services) {
     report.Add(Tag::Header, {}, services.files.HostPath(configPath), header.detail);
     Say(report.TakePending());
   }
-  dos::TextReader config(*configFile);
-  bbs::ConfigAreas areas(config);
+  platform::TextReader config(*configFile);
+  common::ConfigAreas areas(config);
   long areaNumber = 0;
   for (;;) {
-    const bbs::ConfigAreas::Line area = areas.Next();
-    if (area.kind == bbs::ConfigAreas::Kind::End) break;
-    if (area.kind == bbs::ConfigAreas::Kind::ReadError) {
+    const common::ConfigAreas::Line area = areas.Next();
+    if (area.kind == common::ConfigAreas::Kind::End) break;
+    if (area.kind == common::ConfigAreas::Kind::ReadError) {
       // The areas behind it are unknown: no summary could be true.
-      Say(text::Fill(bbs::text::kErrorReadingConfig, configPath));
-      bbs::Complain(console, text::kProgram, config.status());
+      Say(text::Fill(common::text::kErrorReadingConfig, configPath));
+      common::Complain(console, text::kProgram, config.status());
       return 1;
     }
     ++areaNumber;
-    if (area.kind == bbs::ConfigAreas::Kind::Skipped) {
+    if (area.kind == common::ConfigAreas::Kind::Skipped) {
       Say(area.note);
       report.CountSkipped();
       continue;
@@ -117,7 +117,7 @@ int Run(int argc, char** argv, const dos::Services& services) {
     bool started = false;  // the progress line is out and wants its line end
     try {
       if (progress) {
-        const std::string shown = services.files.HostPath(area.directory + bbs::kListName);
+        const std::string shown = services.files.HostPath(area.directory + common::kListName);
         Say(text::Fill(text::Fill(text::kChecking, areaNumber), shown));
         console.Flush();
         started = true;
@@ -142,7 +142,7 @@ int Run(int argc, char** argv, const dos::Services& services) {
 
 }  // namespace
 
-int CheckLists(int argc, char** argv, const dos::Services& services) {
+int CheckLists(int argc, char** argv, const platform::Services& services) {
   int status = 1;
   try {
     status = Run(argc, argv, services);

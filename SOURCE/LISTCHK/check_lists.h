@@ -11,6 +11,6 @@
 
 namespace listchk {
 
-int CheckLists(int argc, char** argv, const dos::Services& services);
+int CheckLists(int argc, char** argv, const platform::Services& services);
 
 }  // namespace listchk

@@ -8,8 +8,8 @@
 namespace listchk {
 namespace {
 
-constexpr int kTidylistBounds[3] = {bbs::kTitleBound, bbs::kSysopBound, bbs::kSortModeBound};
-constexpr int kOtherBound = bbs::kAreaLineBound;  // CLEARSAV's and LISTCHK's, for every line
+constexpr int kTidylistBounds[3] = {common::kTitleBound, common::kSysopBound, common::kSortModeBound};
+constexpr int kOtherBound = common::kAreaLineBound;  // CLEARSAV's and LISTCHK's, for every line
 
 // What one read with `bound` takes from `pos` on: at most bound - 1 bytes,
 // up to and including a line feed.
@@ -46,7 +46,7 @@ HeaderReading ReadHeader(std::string_view text) {
       // Compared whole, as a C string: up to a NUL byte.
       std::string_view sort = text.substr(tidylist, n);
       sort = sort.substr(0, sort.find('\0'));
-      out.byDate = dos::EqualIgnoringCaseAZ(sort, "DATE-D\n") || dos::EqualIgnoringCaseAZ(sort, "DATE-A\n");
+      out.byDate = platform::EqualIgnoringCaseAZ(sort, "DATE-D\n") || platform::EqualIgnoringCaseAZ(sort, "DATE-A\n");
     }
     if (pieceAt == std::string_view::npos && text[tidylist + n - 1] != '\n') {
       pieceAt = tidylist;

@@ -13,15 +13,15 @@ namespace listchk {
 namespace {
 
 // The offsets of an entry line as TIDYLIST's tidying uses them.
-constexpr size_t kDropped = bbs::layout::kDropped;          // the separator step drops it
-constexpr size_t kSeparator = bbs::layout::kSeparator;      // where the comma goes
-constexpr size_t kSizeEnd = bbs::layout::kSizeEnd - 1;      // last byte of the size field
-constexpr size_t kMinContent = bbs::layout::kMinReformat;   // a shorter line is not reformatted
-constexpr size_t kCutAt = bbs::layout::kCutOffset;          // a longer line keeps this many bytes
-constexpr size_t kDateAt = bbs::layout::kDateBegin;         // MM/DD/YY at 23 to 30
-constexpr size_t kDateEnd = bbs::layout::kDateBegin + bbs::layout::kDateBytes;
+constexpr size_t kDropped = common::layout::kDropped;          // the separator step drops it
+constexpr size_t kSeparator = common::layout::kSeparator;      // where the comma goes
+constexpr size_t kSizeEnd = common::layout::kSizeEnd - 1;      // last byte of the size field
+constexpr size_t kMinContent = common::layout::kMinReformat;   // a shorter line is not reformatted
+constexpr size_t kCutAt = common::layout::kCutOffset;          // a longer line keeps this many bytes
+constexpr size_t kDateAt = common::layout::kDateBegin;         // MM/DD/YY at 23 to 30
+constexpr size_t kDateEnd = common::layout::kDateBegin + common::layout::kDateBytes;
 
-constexpr uint8_t kEndOfFile = dos::kEndOfFile;
+constexpr uint8_t kEndOfFile = platform::kEndOfFile;
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 bool IsBlank(uint8_t c) { return c == ' '; }
@@ -225,13 +225,13 @@ std::vector<LineFinding> FindLineFindings(std::string_view text, std::string_vie
   const uint8_t* const base = reinterpret_cast<const uint8_t*>(text.data());
   const size_t size = text.size();
   uint64_t number = 0;
-  bbs::ForEachLine(base, size, [&](uint64_t pos, uint64_t length) {
+  common::ForEachLine(base, size, [&](uint64_t pos, uint64_t length) {
     const uint8_t* line = base + pos;
     const size_t content = static_cast<size_t>(line[length - 1] == '\n' ? length - 1 : length);
     ++number;
 
-    switch (bbs::ClassOf(line[0])) {
-      case bbs::LineClass::Entry: {
+    switch (common::ClassOf(line[0])) {
+      case common::LineClass::Entry: {
         anyEntry = true;
         const EntryLine e{line, content};
         if (NameField(std::string_view(reinterpret_cast<const char*>(line), content)).empty()) break;
@@ -248,7 +248,7 @@ std::vector<LineFinding> FindLineFindings(std::string_view text, std::string_vie
           out.push_back({LineTag::Date, number, DateDetail(e, number)});
         break;
       }
-      case bbs::LineClass::Continuation:
+      case common::LineClass::Continuation:
         if (!anyEntry)
           out.push_back({LineTag::Orphan, number,
                          LineLabel(number) +
@@ -256,10 +256,10 @@ std::vector<LineFinding> FindLineFindings(std::string_view text, std::string_vie
                              "entry: TIDYLIST leaves it at the top, apart from the entries; put it below the "
                              "entry it describes)"});
         break;
-      case bbs::LineClass::Empty:
+      case common::LineClass::Empty:
         empty.Add(number);
         break;
-      case bbs::LineClass::PassThrough:
+      case common::LineClass::PassThrough:
         if (anyEntry) moved.Add(number);
         break;
     }

@@ -13,18 +13,18 @@
 namespace listchk {
 namespace {
 
-ListStatus StatusOf(dos::Failure why) {
+ListStatus StatusOf(platform::Failure why) {
   switch (why) {
-    case dos::Failure::NotFound:
+    case platform::Failure::NotFound:
       return ListStatus::NotFound;
-    case dos::Failure::Ambiguous:
+    case platform::Failure::Ambiguous:
       return ListStatus::Ambiguous;
-    case dos::Failure::Busy:
-    case dos::Failure::Denied:
+    case platform::Failure::Busy:
+    case platform::Failure::Denied:
       return ListStatus::Denied;
-    case dos::Failure::NotAFile:
+    case platform::Failure::NotAFile:
       return ListStatus::NotAFile;
-    case dos::Failure::IsLink:
+    case platform::Failure::IsLink:
       return ListStatus::IsLink;
     default:
       return ListStatus::OpenFailed;
@@ -46,11 +46,11 @@ void TakeNames(AreaList& list) {
   list.entries = 0;
   const char* base = reinterpret_cast<const char*>(list.text.data());
   uint64_t number = 0;
-  bbs::ForEachLine(list.text.data(), list.text.size(), [&](uint64_t pos, uint64_t length) {
+  common::ForEachLine(list.text.data(), list.text.size(), [&](uint64_t pos, uint64_t length) {
     const char* line = base + pos;
     ++number;
     // Only entry lines name files, by the rule by which TIDYLIST files them.
-    if (bbs::ClassOf(static_cast<uint8_t>(line[0])) != bbs::LineClass::Entry) return;
+    if (common::ClassOf(static_cast<uint8_t>(line[0])) != common::LineClass::Entry) return;
     ++list.entries;
     const std::string_view name = NameField(std::string_view(line, static_cast<size_t>(length)));
     if (name.empty())
@@ -60,12 +60,12 @@ void TakeNames(AreaList& list) {
   });
 }
 
-ListStatus ReadList(dos::Folder& folder, AreaList& list) {
+ListStatus ReadList(platform::Folder& folder, AreaList& list) {
   list = AreaList();
-  std::unique_ptr<dos::File> in;
-  const dos::Status opened = folder.OpenRead(bbs::kListName, dos::Share::DenyWrite, in);
+  std::unique_ptr<platform::File> in;
+  const platform::Status opened = folder.OpenRead(common::kListName, platform::Share::DenyWrite, in);
   if (!opened.ok()) return StatusOf(opened.failure());
-  dos::FileInfo info;
+  platform::FileInfo info;
   if (in->Info(info).ok()) list.text.reserve(static_cast<size_t>(info.size));
   // Raw, then as DOS text mode reads it: the first 0x1A ends it, CRs go.
   uint8_t block[1 << 16];
@@ -76,12 +76,12 @@ ListStatus ReadList(dos::Folder& folder, AreaList& list) {
     list.text.insert(list.text.end(), block, block + got);
   }
   in.reset();
-  if (const void* eof = list.text.empty() ? nullptr : std::memchr(list.text.data(), dos::kEndOfFile, list.text.size())) {
+  if (const void* eof = list.text.empty() ? nullptr : std::memchr(list.text.data(), platform::kEndOfFile, list.text.size())) {
     const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(eof) - list.text.data());
     list.afterEof.assign(reinterpret_cast<const char*>(list.text.data()) + at + 1, list.text.size() - at - 1);
     list.text.resize(at);
   }
-  list.text.resize(dos::DropCrs(list.text.data(), list.text.size()));
+  list.text.resize(platform::DropCrs(list.text.data(), list.text.size()));
   TakeNames(list);
   return ListStatus::Read;
 }

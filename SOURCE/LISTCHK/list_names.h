@@ -30,7 +30,7 @@ enum class ListStatus { Read, NotFound, Ambiguous, Denied, NotAFile, IsLink, Ope
 // Opens the area's list denying others to write it, reads it in one pass and
 // splits it into names; what stands after an end-of-file mark is kept raw.
 // `list` is emptied first.
-ListStatus ReadList(dos::Folder& folder, AreaList& list);
+ListStatus ReadList(platform::Folder& folder, AreaList& list);
 
 // Splits `list.text` into lines and takes the names of the entry lines.
 void TakeNames(AreaList& list);

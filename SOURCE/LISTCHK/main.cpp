@@ -1,3 +1,3 @@
 #include "check_lists.h"
 
-int main(int argc, char** argv) { return listchk::CheckLists(argc, argv, dos::HostServices()); }
+int main(int argc, char** argv) { return listchk::CheckLists(argc, argv, platform::HostServices()); }

@@ -35,6 +35,6 @@ inline constexpr const char* kHelp =
     "Exit status: 0 nothing found, 2 something found, 1 after a fatal error.\n"
     "See the manual: man listchk\n";
 
-using bbs::Fill;
+using common::Fill;
 
 }  // namespace listchk::text

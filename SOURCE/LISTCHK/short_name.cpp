@@ -16,7 +16,7 @@ bool ShortName::Exact(std::string_view name, ShortName& out) {
 
 bool ShortName::Folded(std::string_view name, ShortName& out) {
   if (!Exact(name, out)) return false;
-  for (size_t i = 0; i < out.size; ++i) out.bytes[i] = static_cast<char>(dos::UpperAZ(static_cast<uint8_t>(out.bytes[i])));
+  for (size_t i = 0; i < out.size; ++i) out.bytes[i] = static_cast<char>(platform::UpperAZ(static_cast<uint8_t>(out.bytes[i])));
   return true;
 }
 

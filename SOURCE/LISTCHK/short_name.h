@@ -13,7 +13,7 @@
 
 namespace listchk {
 
-inline constexpr size_t kNameField = bbs::layout::kNameBytes;
+inline constexpr size_t kNameField = common::layout::kNameBytes;
 
 struct ShortName {
   uint8_t size = 0;

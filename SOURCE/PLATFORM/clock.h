@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace dos {
+namespace platform {
 
 struct CivilDate {
   int year = 0;  // e.g. 1994
@@ -21,4 +21,4 @@ class Clock {
   virtual bool LocalDate(int64_t timeNs, CivilDate& date) = 0;
 };
 
-}  // namespace dos
+}  // namespace platform

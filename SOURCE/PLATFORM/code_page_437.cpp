@@ -1,6 +1,6 @@
 #include "code_page_437.h"
 
-namespace dos {
+namespace platform {
 namespace {
 
 // 0x80 to 0xFF: accented letters, currency, Greek and mathematical signs,
@@ -70,4 +70,4 @@ std::u16string CodePage437ToUtf16(std::string_view bytes) {
   return out;
 }
 
-}  // namespace dos
+}  // namespace platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace dos {
+namespace platform {
 
 // The code point that code page 437 shows for `byte`.
 char16_t CodePage437ToUnicode(uint8_t byte);
@@ -29,4 +29,4 @@ std::string CodePage437ToUtf8(std::string_view bytes);
 void CodePage437ToUtf16(const char* in, size_t n, char16_t* out);
 std::u16string CodePage437ToUtf16(std::string_view bytes);
 
-}  // namespace dos
+}  // namespace platform

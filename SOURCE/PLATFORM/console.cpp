@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace dos {
+namespace platform {
 
 void BufferedConsole::Write(std::string_view text) {
   if (text.size() > kBlock - pendingBytes_) {
@@ -27,4 +27,4 @@ void BufferedConsole::Error(std::string_view line) {
   WriteErr(line.data(), line.size());
 }
 
-}  // namespace dos
+}  // namespace platform

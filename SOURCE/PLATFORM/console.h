@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace dos {
+namespace platform {
 
 class Console {
  public:
@@ -40,4 +40,4 @@ class BufferedConsole : public Console {
   size_t pendingBytes_ = 0;
 };
 
-}  // namespace dos
+}  // namespace platform

@@ -11,7 +11,7 @@
 #include "console.h"
 #include "dos_name.h"
 
-namespace dos {
+namespace platform {
 namespace {
 
 void WriteAll(int fd, const char* data, size_t n) {
@@ -77,4 +77,4 @@ Console& Console::Default() {
   return host;
 }
 
-}  // namespace dos
+}  // namespace platform

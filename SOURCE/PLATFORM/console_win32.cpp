@@ -11,7 +11,7 @@
 #include "code_page_437.h"
 #include "console.h"
 
-namespace dos {
+namespace platform {
 namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "WriteConsoleW takes UTF-16 units");
@@ -87,4 +87,4 @@ Console& Console::Default() {
   return host;
 }
 
-}  // namespace dos
+}  // namespace platform

@@ -7,7 +7,7 @@
 
 #include "usable_cpus.h"
 
-namespace dos::cpu_limit {
+namespace platform::cpu_limit {
 namespace {
 
 constexpr unsigned kMostCpus = 1u << 20;  // beyond this a quota limits nothing
@@ -170,4 +170,4 @@ unsigned CpusOfJobRate(bool hardCap, bool minMax, uint32_t rate, unsigned cpus) 
   return CpusOfQuota(static_cast<int64_t>(share) * cpus, 10000);
 }
 
-}  // namespace dos::cpu_limit
+}  // namespace platform::cpu_limit

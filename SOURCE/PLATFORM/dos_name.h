@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace dos {
+namespace platform {
 
 inline uint8_t UpperAZ(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 0x20) : c; }
 
@@ -58,4 +58,4 @@ inline std::pair<size_t, size_t> LastName(std::string_view path) {
   return {begin, end};
 }
 
-}  // namespace dos
+}  // namespace platform

@@ -26,7 +26,7 @@
 
 #include "status.h"
 
-namespace dos {
+namespace platform {
 
 // The sharing modes of DOS: what other opens of the same file are refused.
 enum class Share { DenyReadWrite, DenyWrite, DenyNone };
@@ -144,4 +144,4 @@ class FileSystem {
   virtual char Separator() const { return '/'; }
 };
 
-}  // namespace dos
+}  // namespace platform

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace dos::posix {
+namespace platform::posix {
 namespace {
 
 // Both forms of strerror_r: the XSI one returns an int, the GNU one the text.
@@ -77,4 +77,4 @@ std::string JoinHost(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-}  // namespace dos::posix
+}  // namespace platform::posix

@@ -5,7 +5,7 @@
 
 #include "status.h"
 
-namespace dos::posix {
+namespace platform::posix {
 
 Failure FailureOf(int error);
 // The system's text for `error`, in the C locale's words.
@@ -17,4 +17,4 @@ Status Own(Failure failure, const std::string& path, const std::string& reason);
 // folder + "/" + name, for messages.
 std::string JoinHost(const std::string& folder, const std::string& name);
 
-}  // namespace dos::posix
+}  // namespace platform::posix

@@ -13,7 +13,7 @@
 #include "posix_errors.h"
 #include "posix_stat.h"
 
-namespace dos::posix {
+namespace platform::posix {
 namespace {
 
 // Without lock support on the file system the sharing modes do not take
@@ -459,4 +459,4 @@ Status PosixFileSystem::OpenFolder(const std::string& path, std::unique_ptr<Fold
 
 std::string PosixFileSystem::HostPath(const std::string& path) { return HostPathOf(names_, path); }
 
-}  // namespace dos::posix
+}  // namespace platform::posix

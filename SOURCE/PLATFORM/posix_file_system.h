@@ -11,7 +11,7 @@
 #include "file_system.h"
 #include "posix_names.h"
 
-namespace dos::posix {
+namespace platform::posix {
 
 struct PosixOptions {
   // For tests: take the paths that file systems without these calls take.
@@ -37,4 +37,4 @@ class PosixFileSystem final : public FileSystem {
   FolderNames names_;
 };
 
-}  // namespace dos::posix
+}  // namespace platform::posix

@@ -9,7 +9,7 @@
 #include "services.h"
 #include "usable_cpus.h"
 
-namespace dos {
+namespace platform {
 namespace {
 
 class PosixClock final : public Clock {
@@ -53,4 +53,4 @@ Services HostServices() {
   return Services{FileSystem::Default(), Console::Default(), Speaker::Default(), Clock::Default(), UsableCpus()};
 }
 
-}  // namespace dos
+}  // namespace platform

@@ -12,7 +12,7 @@
 #include "posix_errors.h"
 #include "posix_stat.h"
 
-namespace dos::posix {
+namespace platform::posix {
 namespace {
 
 std::string Fold(std::string_view name) { return UpperCasedAZ(name); }
@@ -273,4 +273,4 @@ std::string HostPathOf(FolderNames& names, std::string_view dosPath) {
   return out.empty() ? "/" : out;
 }
 
-}  // namespace dos::posix
+}  // namespace platform::posix

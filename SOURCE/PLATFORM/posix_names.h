@@ -16,7 +16,7 @@
 
 #include "status.h"
 
-namespace dos::posix {
+namespace platform::posix {
 
 // Calls `visit` with each entry of the folder open as `dirFd` but "." and "..";
 // the descriptor itself stays open and where it was.
@@ -72,4 +72,4 @@ WalkedPath WalkToLast(FolderNames& names, std::string_view dosPath);
 // The absolute host path: names that exist as spelt on disk, the rest as given.
 std::string HostPathOf(FolderNames& names, std::string_view dosPath);
 
-}  // namespace dos::posix
+}  // namespace platform::posix

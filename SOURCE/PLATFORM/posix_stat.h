@@ -8,7 +8,7 @@
 
 #include "file_system.h"
 
-namespace dos::posix {
+namespace platform::posix {
 
 inline int64_t ModificationNs(const struct stat& st) {
 #if defined(__APPLE__)
@@ -38,4 +38,4 @@ inline FileInfo InfoOf(const struct stat& st) {
   return info;
 }
 
-}  // namespace dos::posix
+}  // namespace platform::posix

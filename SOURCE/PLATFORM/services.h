@@ -7,7 +7,7 @@
 #include "file_system.h"
 #include "speaker.h"
 
-namespace dos {
+namespace platform {
 
 struct Services {
   FileSystem& files;
@@ -21,4 +21,4 @@ struct Services {
 // a write fail instead of ending the program.
 Services HostServices();
 
-}  // namespace dos
+}  // namespace platform

@@ -1,7 +1,7 @@
 // The alarm tone of the fatal stops: sounded only where someone sits.
 #pragma once
 
-namespace dos {
+namespace platform {
 
 class Speaker {
  public:
@@ -12,4 +12,4 @@ class Speaker {
   virtual void Tone(unsigned hertz, unsigned milliseconds) = 0;
 };
 
-}  // namespace dos
+}  // namespace platform

@@ -13,7 +13,7 @@
 #include "speaker.h"
 #include "speaker_terminal.h"
 
-namespace dos {
+namespace platform {
 namespace {
 
 constexpr unsigned long kTimerHz = 1193180;  // the clock of the PC's programmable interval timer
@@ -54,4 +54,4 @@ Speaker& Speaker::Default() {
   return host;
 }
 
-}  // namespace dos
+}  // namespace platform

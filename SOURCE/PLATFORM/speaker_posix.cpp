@@ -6,7 +6,7 @@
 #include "speaker.h"
 #include "speaker_terminal.h"
 
-namespace dos {
+namespace platform {
 namespace {
 
 class TerminalBell final : public Speaker {
@@ -30,4 +30,4 @@ Speaker& Speaker::Default() {
   return host;
 }
 
-}  // namespace dos
+}  // namespace platform

@@ -3,7 +3,7 @@
 // and its target as the result, so that a test can see where a tone went.
 #pragma once
 
-namespace dos {
+namespace platform {
 
 enum class ToneTarget {
   Nothing,  // no such terminal (no controlling terminal: cron, a service)
@@ -19,4 +19,4 @@ ToneTarget ToneOnTerminal(const char* terminal, unsigned hertz, unsigned millise
 // it too instead of being stopped for writing to the terminal (stty tostop).
 bool RingBell(int fd);
 
-}  // namespace dos
+}  // namespace platform

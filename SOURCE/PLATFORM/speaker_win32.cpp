@@ -8,7 +8,7 @@
 
 #include "speaker.h"
 
-namespace dos {
+namespace platform {
 namespace {
 
 class Win32Speaker final : public Speaker {
@@ -29,4 +29,4 @@ Speaker& Speaker::Default() {
   return host;
 }
 
-}  // namespace dos
+}  // namespace platform

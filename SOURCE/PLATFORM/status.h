@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-namespace dos {
+namespace platform {
 
 // What went wrong, in the terms the programs act on.
 enum class Failure {
@@ -59,4 +59,4 @@ inline constexpr const char* kNoLinks = "the file system has no hard links";
 inline constexpr const char* kNoLocks = "the file system cannot lock folders; going on without the lock";
 }  // namespace reason
 
-}  // namespace dos
+}  // namespace platform

@@ -5,7 +5,7 @@
 
 #include "speaker_terminal.h"
 
-namespace dos {
+namespace platform {
 
 bool RingBell(int fd) {
   // With SIGTTOU blocked the terminal takes the byte from a background job
@@ -25,4 +25,4 @@ bool RingBell(int fd) {
   return put == 1;
 }
 
-}  // namespace dos
+}  // namespace platform

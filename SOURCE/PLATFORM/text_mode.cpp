@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace dos {
+namespace platform {
 
 // Lists run to hundreds of megabytes, so the CRs are found with memchr, not byte by byte.
 size_t DropCrs(uint8_t* p, size_t n) {
@@ -140,4 +140,4 @@ bool TextWriter::Flush() {
   return true;
 }
 
-}  // namespace dos
+}  // namespace platform

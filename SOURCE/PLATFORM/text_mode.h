@@ -10,7 +10,7 @@
 
 #include "file_system.h"
 
-namespace dos {
+namespace platform {
 
 inline constexpr uint8_t kCr = 0x0D;
 inline constexpr uint8_t kLf = 0x0A;
@@ -64,4 +64,4 @@ class TextWriter {
   Status status_;
 };
 
-}  // namespace dos
+}  // namespace platform

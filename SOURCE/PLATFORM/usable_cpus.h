@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace dos {
+namespace platform {
 
 // At least 1.
 unsigned UsableCpus();
@@ -63,4 +63,4 @@ unsigned CgroupCpus(std::string_view mountinfo, std::string_view procCgroup);
 unsigned CpusOfJobRate(bool hardCap, bool minMax, uint32_t rate, unsigned cpus);
 
 }  // namespace cpu_limit
-}  // namespace dos
+}  // namespace platform

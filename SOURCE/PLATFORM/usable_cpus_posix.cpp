@@ -12,7 +12,7 @@
 
 #include "usable_cpus.h"
 
-namespace dos {
+namespace platform {
 namespace {
 
 // A small file of /proc or /sys, whole; false when it cannot be read.
@@ -115,4 +115,4 @@ unsigned UsableCpus() {
   return cpus > 0 ? cpus : 1;
 }
 
-}  // namespace dos
+}  // namespace platform

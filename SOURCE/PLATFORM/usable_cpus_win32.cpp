@@ -5,7 +5,7 @@
 
 #include "usable_cpus.h"
 
-namespace dos {
+namespace platform {
 namespace {
 
 // Not in every SDK's headers: the rate's high 16 bits are then the maximum.
@@ -35,4 +35,4 @@ unsigned UsableCpus() {
   return cpus > 0 ? cpus : 1;
 }
 
-}  // namespace dos
+}  // namespace platform

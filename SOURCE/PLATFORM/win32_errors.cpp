@@ -2,7 +2,7 @@
 
 #include <climits>
 
-namespace dos::win32 {
+namespace platform::win32 {
 namespace {
 
 constexpr UINT kCodePage = 437;
@@ -122,4 +122,4 @@ std::string Narrow(std::wstring_view wide) {
   return out;
 }
 
-}  // namespace dos::win32
+}  // namespace platform::win32

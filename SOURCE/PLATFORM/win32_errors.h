@@ -12,7 +12,7 @@
 
 #include "status.h"
 
-namespace dos::win32 {
+namespace platform::win32 {
 
 Failure FailureOf(DWORD error);
 // The system's text for `error`, in English where the system has it, as UTF-8.
@@ -28,4 +28,4 @@ bool Wide(std::string_view bytes, std::wstring& wide);
 // A name or path of the system in code page 437; what it cannot show becomes "?".
 std::string Narrow(std::wstring_view wide);
 
-}  // namespace dos::win32
+}  // namespace platform::win32

@@ -9,7 +9,7 @@
 #include "dos_name.h"
 #include "win32_errors.h"
 
-namespace dos::win32 {
+namespace platform::win32 {
 namespace {
 
 // One call moves at most this much: ReadFile and WriteFile count in DWORDs.
@@ -881,4 +881,4 @@ std::string Win32FileSystem::HostPath(const std::string& path) {
   return Narrow(SpeltOnDisk(full));
 }
 
-}  // namespace dos::win32
+}  // namespace platform::win32

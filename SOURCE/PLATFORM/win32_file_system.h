@@ -15,7 +15,7 @@
 
 #include "file_system.h"
 
-namespace dos::win32 {
+namespace platform::win32 {
 
 class Win32FileSystem final : public FileSystem {
  public:
@@ -25,4 +25,4 @@ class Win32FileSystem final : public FileSystem {
   char Separator() const override { return '\\'; }
 };
 
-}  // namespace dos::win32
+}  // namespace platform::win32

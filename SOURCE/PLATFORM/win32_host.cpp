@@ -9,7 +9,7 @@
 #include "services.h"
 #include "win32_file_system.h"
 
-namespace dos {
+namespace platform {
 namespace {
 
 constexpr int64_t kTicksFrom1601To1970 = 116444736000000000LL;
@@ -62,4 +62,4 @@ Services HostServices() {
   return Services{FileSystem::Default(), Console::Default(), Speaker::Default(), Clock::Default()};
 }
 
-}  // namespace dos
+}  // namespace platform

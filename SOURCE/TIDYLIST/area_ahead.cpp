@@ -11,7 +11,7 @@
 
 namespace tidylist {
 
-AreaAhead::AreaAhead(const bbs::Context& context, long number, std::string areaLine, const RunOptions& options,
+AreaAhead::AreaAhead(const common::Context& context, long number, std::string areaLine, const RunOptions& options,
                      SortMode mode)
     : number_(number),
       line_(std::move(areaLine)),
@@ -29,9 +29,9 @@ namespace {
 
 // Failures that preparing several areas at once may cause by itself: the
 // area is tried again alone at its turn instead.
-bool MayBeOurs(dos::Failure failure) {
-  return failure == dos::Failure::NoSpace || failure == dos::Failure::NoMemory ||
-         failure == dos::Failure::NoHandles;
+bool MayBeOurs(platform::Failure failure) {
+  return failure == platform::Failure::NoSpace || failure == platform::Failure::NoMemory ||
+         failure == platform::Failure::NoHandles;
 }
 
 }  // namespace
@@ -46,12 +46,12 @@ void AreaAhead::Fail(bool cleared) {
   afterLock_ = std::min(afterLock_, console_.Kept());
 }
 
-bool AreaAhead::Claim(std::vector<dos::FileInfo>& held) {
+bool AreaAhead::Claim(std::vector<platform::FileInfo>& held) {
   // A line that names no folder is said at its turn.
-  if (!bbs::MakeAreaPaths(line_, paths_)) return false;
+  if (!common::MakeAreaPaths(line_, paths_)) return false;
   try {
-    bbs::Say(console_, bbs::Fill(bbs::Fill(text::kLoadingArea, number_), paths_.list));
-    replacement_ = std::make_unique<bbs::ListReplacement>(context_, paths_, options_.backup);
+    common::Say(console_, common::Fill(common::Fill(text::kLoadingArea, number_), paths_.list));
+    replacement_ = std::make_unique<common::ListReplacement>(context_, paths_, options_.backup);
     if (!replacement_->OpenArea(false)) {
       Fail(false);
       return false;
@@ -66,7 +66,7 @@ bool AreaAhead::Claim(std::vector<dos::FileInfo>& held) {
     }
     if (!replacement_->TakeLock()) {
       // Never waited for: another run may hold it, and it is tried again at the area's turn.
-      if (replacement_->lastFailure() == dos::Failure::Busy)
+      if (replacement_->lastFailure() == platform::Failure::Busy)
         state_ = State::InTurn;
       else
         Fail(false);
@@ -84,7 +84,7 @@ bool AreaAhead::Claim(std::vector<dos::FileInfo>& held) {
   return true;
 }
 
-void AreaAhead::StartPreparing(bbs::WorkPool& pool) {
+void AreaAhead::StartPreparing(common::WorkPool& pool) {
   try {
     task_.emplace(pool);
     task_->Run([this] { Prepare(); });
@@ -95,16 +95,16 @@ void AreaAhead::StartPreparing(bbs::WorkPool& pool) {
 
 void AreaAhead::Prepare() {
   if (state_ != State::Claimed) return;
-  bbs::ListReplacement& r = *replacement_;
+  common::ListReplacement& r = *replacement_;
   try {
     switch (r.OpenList()) {
-      case bbs::ListReplacement::Found::List:
+      case common::ListReplacement::Found::List:
         break;
-      case bbs::ListReplacement::Found::Missing:
+      case common::ListReplacement::Found::Missing:
         r.SayMissing();
         Fail(false);
         return;
-      case bbs::ListReplacement::Found::Stopped:
+      case common::ListReplacement::Found::Stopped:
         Fail(false);
         return;
     }
@@ -118,7 +118,7 @@ void AreaAhead::Prepare() {
       Fail(true);
       return;
     }
-    const dos::Status written = WriteNewListInBlocks(table, unnamed_ ? r.temp() : memory_, nullptr);
+    const platform::Status written = WriteNewListInBlocks(table, unnamed_ ? r.temp() : memory_, nullptr);
     FreeEntries(table);
     if (unnamed_ ? !r.FinishTemp(written) : !written.ok()) {
       Fail(true);
@@ -134,7 +134,7 @@ void AreaAhead::Prepare() {
   // (where locks belong to threads, only that one may give it back).
 }
 
-AreaResult AreaAhead::Commit(const bbs::Context& context) {
+AreaResult AreaAhead::Commit(const common::Context& context) {
   if (task_) {
     task_->Wait();
     task_.reset();
@@ -153,7 +153,7 @@ AreaResult AreaAhead::Commit(const bbs::Context& context) {
   return ProcessArea(context, number_, line_, options_, mode_);
 }
 
-AreaResult AreaAhead::CommitFailure(const bbs::Context& context) {
+AreaResult AreaAhead::CommitFailure(const common::Context& context) {
   console_.Replay(context.console, 0, afterLock_);
   console_.Forward(context.console);
   if (cleared_ && replacement_) replacement_->ClearStale();
@@ -162,8 +162,8 @@ AreaResult AreaAhead::CommitFailure(const bbs::Context& context) {
   return AreaResult::Halt;
 }
 
-AreaResult AreaAhead::CommitPrepared(const bbs::Context& context) {
-  bbs::ListReplacement& r = *replacement_;
+AreaResult AreaAhead::CommitPrepared(const common::Context& context) {
+  common::ListReplacement& r = *replacement_;
   // From here the area speaks as one done at its turn: first what was said
   // up to the lock, then on.
   console_.Replay(context.console, 0, afterLock_);
@@ -174,8 +174,8 @@ AreaResult AreaAhead::CommitPrepared(const bbs::Context& context) {
     if (!(unnamed_ ? r.NameTemp() : r.CreateTemp())) return AreaResult::Halt;
     console_.Replay(context.console, afterLock_, console_.Kept());
     if (!unnamed_) {
-      const dos::Status written = r.temp().Write(memory_.bytes.data(), memory_.bytes.size());
-      bbs::Bytes().swap(memory_.bytes);
+      const platform::Status written = r.temp().Write(memory_.bytes.data(), memory_.bytes.size());
+      common::Bytes().swap(memory_.bytes);
       if (!r.FinishTemp(written)) return AreaResult::Halt;
     }
     return r.PutInPlace() ? AreaResult::Done : AreaResult::Halt;

@@ -34,49 +34,49 @@ inline constexpr uint64_t kAheadMaxBytes = 1 << 20;
 
 class AreaAhead {
  public:
-  AreaAhead(const bbs::Context& context, long number, std::string areaLine, const RunOptions& options, SortMode mode);
+  AreaAhead(const common::Context& context, long number, std::string areaLine, const RunOptions& options, SortMode mode);
   ~AreaAhead();
 
   // In area order, on the thread that commits: opens and locks the area's
   // folder, unless an area before it that has not committed yet holds the
   // same folder (`held`: their identities). True when it is to be prepared;
   // its identity is then added to `held`.
-  bool Claim(std::vector<dos::FileInfo>& held);
-  const dos::FileInfo& identity() const { return identity_; }
+  bool Claim(std::vector<platform::FileInfo>& held);
+  const platform::FileInfo& identity() const { return identity_; }
   bool claimed() const { return claimed_; }
   // Claim or Prepare found a failure that ends the run at this area's turn.
   bool failed() const { return state_ == State::Failed; }
 
   // On a thread of the pool.
   void Prepare();
-  void StartPreparing(bbs::WorkPool& pool);
+  void StartPreparing(common::WorkPool& pool);
   // At its turn: waits for the preparation (doing it here if it has not
   // begun), then commits, or does the whole area if it was not prepared.
-  AreaResult Commit(const bbs::Context& context);
+  AreaResult Commit(const common::Context& context);
 
  private:
   enum class State { InTurn, Claimed, Prepared, Failed };
 
-  AreaResult CommitPrepared(const bbs::Context& context);
-  AreaResult CommitFailure(const bbs::Context& context);
+  AreaResult CommitPrepared(const common::Context& context);
+  AreaResult CommitFailure(const common::Context& context);
   void Fail(bool cleared);
 
   const long number_;
   const std::string line_;
   const RunOptions options_;
   const SortMode mode_;
-  bbs::DeferredConsole console_;
-  bbs::Context context_;  // the run's, with the kept console and no pool
-  bbs::AreaPaths paths_;
-  std::unique_ptr<bbs::ListReplacement> replacement_;
-  dos::FileInfo identity_;
+  common::DeferredConsole console_;
+  common::Context context_;  // the run's, with the kept console and no pool
+  common::AreaPaths paths_;
+  std::unique_ptr<common::ListReplacement> replacement_;
+  platform::FileInfo identity_;
   size_t afterLock_ = 0;  // the kept texts up to the lock
   bool claimed_ = false;
   State state_ = State::InTurn;
   bool cleared_ = false;  // a failure after the list was found: the stale files go first
   bool unnamed_ = false;
   CollectedFile memory_;
-  std::optional<bbs::TaskGroup> task_;
+  std::optional<common::TaskGroup> task_;
 };
 
 }  // namespace tidylist

@@ -10,27 +10,27 @@
 
 namespace tidylist {
 
-class CollectedFile final : public dos::File {
+class CollectedFile final : public platform::File {
  public:
-  bbs::Bytes bytes;
+  common::Bytes bytes;
 
-  dos::Status Read(uint8_t*, size_t, size_t& got) override {
+  platform::Status Read(uint8_t*, size_t, size_t& got) override {
     got = 0;
-    return dos::Status();
+    return platform::Status();
   }
-  dos::Status ReadAt(uint64_t, uint8_t*, size_t, size_t& got) override {
+  platform::Status ReadAt(uint64_t, uint8_t*, size_t, size_t& got) override {
     got = 0;
-    return dos::Status();
+    return platform::Status();
   }
-  dos::Status Write(const uint8_t* data, size_t n) override {
+  platform::Status Write(const uint8_t* data, size_t n) override {
     bytes.insert(bytes.end(), data, data + n);
-    return dos::Status();
+    return platform::Status();
   }
-  dos::Status Append(const uint8_t* data, size_t n) override { return Write(data, n); }
-  dos::Status Sync() override { return dos::Status(); }
-  dos::Status Close() override { return dos::Status(); }
-  dos::Status Info(dos::FileInfo&) override { return dos::Status(); }
-  dos::Status TakeOwnerAndMode(const dos::FileInfo&) override { return dos::Status(); }
+  platform::Status Append(const uint8_t* data, size_t n) override { return Write(data, n); }
+  platform::Status Sync() override { return platform::Status(); }
+  platform::Status Close() override { return platform::Status(); }
+  platform::Status Info(platform::FileInfo&) override { return platform::Status(); }
+  platform::Status TakeOwnerAndMode(const platform::FileInfo&) override { return platform::Status(); }
   const std::string& path() const override { return path_; }
 
  private:

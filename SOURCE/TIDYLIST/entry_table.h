@@ -25,7 +25,7 @@ struct Entry {
 };
 
 struct EntryTable {
-  bbs::Bytes text;                      // the list as DOS text mode reads it
+  common::Bytes text;                      // the list as DOS text mode reads it
   std::vector<uint8_t> afterEof;        // what followed its first 0x1A, kept as it stood (empty: nothing worth keeping)
   std::vector<LineSpan> passThrough;    // header lines, in list order: written first
   std::vector<Entry> file;              // entries in list order

@@ -14,12 +14,12 @@
 namespace tidylist {
 namespace {
 
-using bbs::ClassOf;
-using bbs::LineClass;
+using common::ClassOf;
+using common::LineClass;
 
 bool OnlyLineEnds(const uint8_t* p, size_t n) {
   for (size_t i = 0; i < n; ++i)
-    if (p[i] != dos::kCr && p[i] != dos::kLf && p[i] != dos::kEndOfFile) return false;
+    if (p[i] != platform::kCr && p[i] != platform::kLf && p[i] != platform::kEndOfFile) return false;
   return true;
 }
 
@@ -55,10 +55,10 @@ struct Part {
 // class is that of its first byte once its CRs are gone.
 uint64_t EntriesIn(const uint8_t* base, uint64_t begin, uint64_t end) {
   uint64_t entries = 0;
-  bbs::ForEachLine(base, begin, end, [&](uint64_t pos, uint64_t length) {
+  common::ForEachLine(base, begin, end, [&](uint64_t pos, uint64_t length) {
     const uint64_t next = pos + length;
     uint64_t first = pos;
-    while (first < next && base[first] == dos::kCr) ++first;
+    while (first < next && base[first] == platform::kCr) ++first;
     if (first < next && ClassOf(base[first]) == LineClass::Entry) ++entries;
   });
   return entries;
@@ -67,26 +67,26 @@ uint64_t EntriesIn(const uint8_t* base, uint64_t begin, uint64_t end) {
 // The line [at, end) of the text (a line feed at end - 1 if it has one) as
 // text mode reads it: its CRs dropped in place. The new length.
 uint64_t DropLineCrs(uint8_t* line, uint64_t length) {
-  const void* cr = std::memchr(line, dos::kCr, static_cast<size_t>(length));
+  const void* cr = std::memchr(line, platform::kCr, static_cast<size_t>(length));
   if (!cr) return length;
   // Nearly every line of a list ends in CR LF: the CR is the last but one byte.
   const uint64_t at = static_cast<uint64_t>(static_cast<const uint8_t*>(cr) - line);
-  if (at + 2 == length && line[length - 1] == dos::kLf) {
-    line[at] = dos::kLf;
+  if (at + 2 == length && line[length - 1] == platform::kLf) {
+    line[at] = platform::kLf;
     return length - 1;
   }
-  return dos::DropCrs(line, static_cast<size_t>(length));
+  return platform::DropCrs(line, static_cast<size_t>(length));
 }
 
 void FilePart(uint8_t* base, Part& part, bool reformat, bool capitalize) {
-  bbs::ForEachLine(base, part.begin, part.end, [&](uint64_t offset, uint64_t physical) {
+  common::ForEachLine(base, part.begin, part.end, [&](uint64_t offset, uint64_t physical) {
     uint8_t* line = base + offset;
     uint64_t length = DropLineCrs(line, physical);
     if (length == 0) return;  // nothing but CRs: text mode reads nothing there
     switch (ClassOf(line[0])) {
       case LineClass::Entry: {
-        if (reformat) bbs::ReformatEntryLine(line, length);
-        if (capitalize) bbs::CapitalizeLine(line, length, bbs::layout::kDescription);
+        if (reformat) common::ReformatEntryLine(line, length);
+        if (capitalize) common::CapitalizeLine(line, length, common::layout::kDescription);
         Entry e;
         e.lineOffset = offset;
         e.lineLength = length;
@@ -97,7 +97,7 @@ void FilePart(uint8_t* base, Part& part, bool reformat, bool capitalize) {
       case LineClass::Continuation:
         // One before the part's first entry is capitalized only once it is
         // known to join an entry: before the list's first, it passes through as it stands.
-        if (capitalize && part.entryCount > 0) bbs::CapitalizeLine(line, length, 0);
+        if (capitalize && part.entryCount > 0) common::CapitalizeLine(line, length, 0);
         if (part.entryCount == 0) {
           part.before.push_back(LineSpan{offset, length});
           part.beforeIsContinuation.push_back(true);
@@ -122,17 +122,17 @@ void FilePart(uint8_t* base, Part& part, bool reformat, bool capitalize) {
 
 }  // namespace
 
-void TakeListText(bbs::Bytes&& raw, EntryTable& table, bbs::WorkPool* pool, uint64_t partBytes) {
+void TakeListText(common::Bytes&& raw, EntryTable& table, common::WorkPool* pool, uint64_t partBytes) {
   table.text = std::move(raw);
   table.afterEof.clear();
   const uint64_t size = table.text.size();
   // The first 0x1A, part by part.
   const size_t parts = pool && size >= 2 * partBytes ? static_cast<size_t>(std::min<uint64_t>(size / partBytes, 64)) : 1;
   std::vector<uint64_t> found(parts, size);
-  bbs::ForEachPart(pool, parts, [&](size_t k) {
+  common::ForEachPart(pool, parts, [&](size_t k) {
     const uint64_t begin = size * k / parts, end = size * (k + 1) / parts;
     if (end > begin)
-      if (const void* eof = std::memchr(table.text.data() + begin, dos::kEndOfFile, static_cast<size_t>(end - begin)))
+      if (const void* eof = std::memchr(table.text.data() + begin, platform::kEndOfFile, static_cast<size_t>(end - begin)))
         found[k] = static_cast<uint64_t>(static_cast<const uint8_t*>(eof) - table.text.data());
   });
   const uint64_t end = *std::min_element(found.begin(), found.end());
@@ -145,7 +145,7 @@ void TakeListText(bbs::Bytes&& raw, EntryTable& table, bbs::WorkPool* pool, uint
   table.text.resize(static_cast<size_t>(end));
 }
 
-void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* pool, uint64_t partBytes) {
+void LoadList(EntryTable& table, bool reformat, bool capitalize, common::WorkPool* pool, uint64_t partBytes) {
   table.file.clear();
   table.continuations.clear();
   table.passThrough.clear();
@@ -169,7 +169,7 @@ void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* 
   // A stretch of the table's records for each part of a larger list.
   if (count > 1) {
     std::vector<uint64_t> entries(count);
-    bbs::ForEachPart(pool, count, [&](size_t k) { entries[k] = EntriesIn(base, parts[k].begin, parts[k].end); });
+    common::ForEachPart(pool, count, [&](size_t k) { entries[k] = EntriesIn(base, parts[k].begin, parts[k].end); });
     uint64_t total = 0;
     for (uint64_t n : entries) total += n;
     // The records count in 32 bits; a list with more lines than that is
@@ -181,7 +181,7 @@ void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* 
       parts[k].room = entries[k];
     }
   }
-  bbs::ForEachPart(pool, count, [&](size_t k) { FilePart(base, parts[k], reformat, capitalize); });
+  common::ForEachPart(pool, count, [&](size_t k) { FilePart(base, parts[k], reformat, capitalize); });
 
   // The parts joined in order, each part copied to its place by a thread of
   // its own. A continuation line before a part's first entry belongs to the
@@ -209,14 +209,14 @@ void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* 
   if (count == 1) table.file = std::move(parts[0].grown);
   table.continuations.resize(static_cast<size_t>(places[count].continuation));
   table.passThrough.resize(static_cast<size_t>(places[count].pass));
-  bbs::ForEachPart(pool, count, [&](size_t k) {
+  common::ForEachPart(pool, count, [&](size_t k) {
     Part& p = parts[k];
     const Place& at = places[k];
     uint64_t c = at.continuation, t = at.pass;
     for (size_t i = 0; i < p.before.size(); ++i) {
       if (p.beforeIsContinuation[i] && at.attached > 0) {
         const LineSpan& line = p.before[i];
-        if (capitalize) bbs::CapitalizeLine(base + line.offset, line.length, 0);
+        if (capitalize) common::CapitalizeLine(base + line.offset, line.length, 0);
         table.continuations[c++] = line;
       } else
         table.passThrough[t++] = p.before[i];
@@ -251,7 +251,7 @@ void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* 
 }
 
 void FreeEntries(EntryTable& table) {
-  bbs::Bytes().swap(table.text);
+  common::Bytes().swap(table.text);
   std::vector<uint8_t>().swap(table.afterEof);
   std::vector<LineSpan>().swap(table.passThrough);
   std::vector<Entry>().swap(table.file);

@@ -7,7 +7,7 @@
 #include "bytes.h"
 #include "entry_table.h"
 
-namespace bbs {
+namespace common {
 class WorkPool;
 }
 
@@ -20,7 +20,7 @@ namespace tidylist {
 // would cost more than they save.
 inline constexpr uint64_t kLoadPartBytes = 2 << 20;
 
-void TakeListText(bbs::Bytes&& raw, EntryTable& table, bbs::WorkPool* pool = nullptr,
+void TakeListText(common::Bytes&& raw, EntryTable& table, common::WorkPool* pool = nullptr,
                   uint64_t partBytes = kLoadPartBytes);
 
 // Files every line of table.text by its class, each line read as DOS text
@@ -29,7 +29,7 @@ void TakeListText(bbs::Bytes&& raw, EntryTable& table, bbs::WorkPool* pool = nul
 // empty line is dropped; every other line passes through to the top of the
 // new list. Prints nothing. A pool shares the lines out; the table is the
 // same with or without one.
-void LoadList(EntryTable& table, bool reformat, bool capitalize, bbs::WorkPool* pool = nullptr,
+void LoadList(EntryTable& table, bool reformat, bool capitalize, common::WorkPool* pool = nullptr,
               uint64_t partBytes = kLoadPartBytes);
 
 // Releases every line, continuation list and record of the table.

@@ -1,3 +1,3 @@
 #include "run_driver.h"
 
-int main(int argc, char** argv) { return tidylist::RunTidylist(argc, argv, dos::HostServices()); }
+int main(int argc, char** argv) { return tidylist::RunTidylist(argc, argv, platform::HostServices()); }

@@ -22,7 +22,7 @@ inline constexpr const char* kAllDone = "\n\xFE" " All Done!  Thank You For Usin
 
 inline constexpr const char* kLoadingArea = "Loading File Area %d - Path: %s\n";
 inline std::string AreaTooLong() {
-  return "* NOTE: File Area %d Directory Is Longer Than " + std::to_string(bbs::kMaxAreaDirectory) +
+  return "* NOTE: File Area %d Directory Is Longer Than " + std::to_string(common::kMaxAreaDirectory) +
          " Characters!!  Program Halting!\n";
 }
 

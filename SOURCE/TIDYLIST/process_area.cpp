@@ -16,21 +16,21 @@
 namespace tidylist {
 namespace {
 
-using bbs::Fill;
-using bbs::Say;
+using common::Fill;
+using common::Say;
 
 // The new list through the temporary file, then in place of the old one.
-AreaResult ReplaceList(const bbs::Context& context, bbs::ListReplacement& replacement, const RunOptions& options,
+AreaResult ReplaceList(const common::Context& context, common::ListReplacement& replacement, const RunOptions& options,
                        SortMode mode) {
   if (!replacement.LockArea()) return AreaResult::Halt;
   switch (replacement.OpenList()) {
-    case bbs::ListReplacement::Found::List:
+    case common::ListReplacement::Found::List:
       break;
-    case bbs::ListReplacement::Found::Missing:
+    case common::ListReplacement::Found::Missing:
       // The backup and the temporary file may be the only copies: they stay.
       replacement.SayMissing();
       return AreaResult::Halt;
-    case bbs::ListReplacement::Found::Stopped:
+    case common::ListReplacement::Found::Stopped:
       return AreaResult::Halt;
   }
   replacement.ClearStale();
@@ -39,10 +39,10 @@ AreaResult ReplaceList(const bbs::Context& context, bbs::ListReplacement& replac
   EntryTable table;
   if (!LoadAndSort(context, replacement, table, options, mode, context.pool)) return AreaResult::Halt;
 
-  const dos::Status written = WriteNewListInBlocks(table, replacement.temp(), context.pool);
+  const platform::Status written = WriteNewListInBlocks(table, replacement.temp(), context.pool);
   {
     // The table's memory goes back while the new list is made durable.
-    std::optional<bbs::TaskGroup> freeing;
+    std::optional<common::TaskGroup> freeing;
     if (context.pool && table.text.size() >= kLoadPartBytes) {
       freeing.emplace(*context.pool);
       freeing->Run([&table] { FreeEntries(table); });
@@ -58,13 +58,13 @@ AreaResult ReplaceList(const bbs::Context& context, bbs::ListReplacement& replac
 
 }  // namespace
 
-bool LoadAndSort(const bbs::Context& context, bbs::ListReplacement& replacement, EntryTable& table,
-                 const RunOptions& options, SortMode mode, bbs::WorkPool* pool) {
-  dos::Console& console = context.console;
+bool LoadAndSort(const common::Context& context, common::ListReplacement& replacement, EntryTable& table,
+                 const RunOptions& options, SortMode mode, common::WorkPool* pool) {
+  platform::Console& console = context.console;
   Say(console, options.capitalize ? text::kCapitalizingLoading : text::kLoadingFile);
   console.Flush();
   {
-    bbs::OldList old;
+    common::OldList old;
     if (!replacement.ReadList(old, true)) return false;
     TakeListText(std::move(old.bytes), table, pool);
   }
@@ -80,33 +80,33 @@ bool LoadAndSort(const bbs::Context& context, bbs::ListReplacement& replacement,
   return true;
 }
 
-AreaResult StopOutOfMemory(const bbs::Context& context, bbs::ListReplacement& replacement) {
+AreaResult StopOutOfMemory(const common::Context& context, common::ListReplacement& replacement) {
   // The one out-of-memory stop of an area: what was made before the old
   // list was touched goes; after that every list is complete under its name.
   Say(context.console, text::kOutOfMemory);
   replacement.Abandon();
   try {
-    bbs::Complain(context.console, context.program, context.files.HostPath(replacement.paths().list),
-                  dos::reason::kNoMemory);
+    common::Complain(context.console, context.program, context.files.HostPath(replacement.paths().list),
+                  platform::reason::kNoMemory);
   } catch (const std::bad_alloc&) {
     // said on standard output already
   }
   return AreaResult::HaltWithAlarm;
 }
 
-AreaResult ProcessArea(const bbs::Context& context, long areaNumber, std::string_view areaLine,
+AreaResult ProcessArea(const common::Context& context, long areaNumber, std::string_view areaLine,
                        const RunOptions& options, SortMode mode) {
-  bbs::AreaPaths paths;
-  if (!bbs::MakeAreaPaths(areaLine, paths)) {
+  common::AreaPaths paths;
+  if (!common::MakeAreaPaths(areaLine, paths)) {
     Say(context.console, Fill(text::AreaTooLong(), areaNumber));
-    bbs::Complain(context.console, context.program, bbs::ConfigAreas::Shown(areaLine),
-                  "the area folder is longer than " + std::to_string(bbs::kMaxAreaDirectory) + " characters");
+    common::Complain(context.console, context.program, common::ConfigAreas::Shown(areaLine),
+                  "the area folder is longer than " + std::to_string(common::kMaxAreaDirectory) + " characters");
     return AreaResult::Halt;
   }
   Say(context.console, Fill(Fill(text::kLoadingArea, areaNumber), paths.list));
   context.console.Flush();
 
-  bbs::ListReplacement replacement(context, paths, options.backup);
+  common::ListReplacement replacement(context, paths, options.backup);
   try {
     return ReplaceList(context, replacement, options, mode);
   } catch (const std::bad_alloc&) {

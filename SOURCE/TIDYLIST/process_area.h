@@ -16,16 +16,16 @@ enum class AreaResult {
   HaltWithAlarm,  // the same, after the alarm
 };
 
-AreaResult ProcessArea(const bbs::Context& context, long areaNumber, std::string_view areaLine,
+AreaResult ProcessArea(const common::Context& context, long areaNumber, std::string_view areaLine,
                        const RunOptions& options, SortMode mode);
 
 // The middle of an area, for ProcessArea and for an area prepared ahead:
 // the loading text, the list read, loaded and tidied, and sorted with its
 // texts. False after a read error (its message said).
-bool LoadAndSort(const bbs::Context& context, bbs::ListReplacement& replacement, EntryTable& table,
-                 const RunOptions& options, SortMode mode, bbs::WorkPool* pool);
+bool LoadAndSort(const common::Context& context, common::ListReplacement& replacement, EntryTable& table,
+                 const RunOptions& options, SortMode mode, common::WorkPool* pool);
 
 // The stop when memory runs out in an area.
-AreaResult StopOutOfMemory(const bbs::Context& context, bbs::ListReplacement& replacement);
+AreaResult StopOutOfMemory(const common::Context& context, common::ListReplacement& replacement);
 
 }  // namespace tidylist

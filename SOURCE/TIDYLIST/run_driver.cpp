@@ -27,18 +27,18 @@
 
 namespace tidylist {
 
-void SoundAlarm(const dos::Services& services) {
+void SoundAlarm(const platform::Services& services) {
   services.console.Flush();  // the message comes before the tone
   services.speaker.Tone(1200, 500);
 }
 
 namespace {
 
-using bbs::Fill;
-using bbs::Say;
-using bbs::SayLine;
+using common::Fill;
+using common::Say;
+using common::SayLine;
 
-int Stop(const dos::Services& services, bool alarm) {
+int Stop(const platform::Services& services, bool alarm) {
   if (alarm) SoundAlarm(services);
   return 1;
 }
@@ -46,10 +46,10 @@ int Stop(const dos::Services& services, bool alarm) {
 void ReadOptions(int argc, char** argv, RunOptions& options) {
   for (int k = 2; k < argc; ++k) {
     std::string_view arg = argv[k];
-    if (dos::EqualIgnoringCaseAZ(arg, "/NS")) options.sort = false;
-    else if (dos::EqualIgnoringCaseAZ(arg, "/NT")) options.reformat = false;
-    else if (dos::EqualIgnoringCaseAZ(arg, "/NC")) options.capitalize = false;
-    else if (dos::EqualIgnoringCaseAZ(arg, "/NB")) options.backup = false;
+    if (platform::EqualIgnoringCaseAZ(arg, "/NS")) options.sort = false;
+    else if (platform::EqualIgnoringCaseAZ(arg, "/NT")) options.reformat = false;
+    else if (platform::EqualIgnoringCaseAZ(arg, "/NC")) options.capitalize = false;
+    else if (platform::EqualIgnoringCaseAZ(arg, "/NB")) options.backup = false;
   }
 }
 
@@ -66,7 +66,7 @@ struct RunAreas {
   NextArea end = NextArea::End;          // how the areas ended, when none stopped the run
 };
 
-RunAreas RunAreasInTurn(const bbs::Context& context, const AreaLines& next, const RunOptions& options,
+RunAreas RunAreasInTurn(const common::Context& context, const AreaLines& next, const RunOptions& options,
                         SortMode mode) {
   RunAreas ran;
   std::string areaLine;
@@ -82,12 +82,12 @@ RunAreas RunAreasInTurn(const bbs::Context& context, const AreaLines& next, cons
 // commits in its turn. An area that could not be claimed is done at its
 // turn, and no area after it is claimed before then: it may share their
 // folder under another name.
-RunAreas RunAreasAhead(const bbs::Context& context, const AreaLines& next, const RunOptions& options,
-                       SortMode mode, bbs::WorkPool& pool) {
+RunAreas RunAreasAhead(const common::Context& context, const AreaLines& next, const RunOptions& options,
+                       SortMode mode, common::WorkPool& pool) {
   const size_t lookahead = std::min<size_t>(4 * size_t{pool.threads()}, 64);
   RunAreas ran;
   std::deque<std::unique_ptr<AreaAhead>> queue;
-  std::vector<dos::FileInfo> held;  // the folders that the queued areas hold
+  std::vector<platform::FileInfo> held;  // the folders that the queued areas hold
   bool unclaimedQueued = false;
   bool moreLines = true;
   long areaNumber = 0;
@@ -130,16 +130,16 @@ RunAreas RunAreasAhead(const bbs::Context& context, const AreaLines& next, const
   return ran;
 }
 
-int Run(int argc, char** argv, const dos::Services& services) {
-  dos::Console& console = services.console;
+int Run(int argc, char** argv, const platform::Services& services) {
+  platform::Console& console = services.console;
   // One pool for the run, when the machine has CPUs to share work out to.
   // Without it (the system refuses threads, under a memory limit say) the
   // run goes on in this one thread, with the same result.
   const unsigned threads = SortThreads(UINT64_MAX, services.cpus);
-  std::unique_ptr<bbs::WorkPool> pool;
+  std::unique_ptr<common::WorkPool> pool;
   if (threads > 1) {
     try {
-      pool = std::make_unique<bbs::WorkPool>(threads);
+      pool = std::make_unique<common::WorkPool>(threads);
     } catch (const std::exception&) {
       pool.reset();
     }
@@ -154,83 +154,83 @@ int Run(int argc, char** argv, const dos::Services& services) {
       return 0;
     }
     if (only == "--version") {
-      Say(console, bbs::text::VersionLine(text::kProgram));
+      Say(console, common::text::VersionLine(text::kProgram));
       return 0;
     }
   }
 
-  Say(console, bbs::text::Banner(text::kName, text::kCredit, bbs::text::BannerStyle::LeadingBlank));
+  Say(console, common::text::Banner(text::kName, text::kCredit, common::text::BannerStyle::LeadingBlank));
   if (argc < 2) {
     Say(console, text::kCommandLineError);
     SayLine(console, text::kUsage);
     SayLine(console, text::kTryAgain);
-    bbs::Complain(console, text::kProgram, "", "no configuration file given (see tidylist --help)");
+    common::Complain(console, text::kProgram, "", "no configuration file given (see tidylist --help)");
     return Stop(services, true);
   }
   ReadOptions(argc, argv, options);
 
   std::string configPath = argv[1];
-  dos::UpperCaseAZ(configPath);
-  std::unique_ptr<dos::File> configFile;
-  dos::Status opened = services.files.OpenRead(configPath, dos::Share::DenyReadWrite, configFile);
+  platform::UpperCaseAZ(configPath);
+  std::unique_ptr<platform::File> configFile;
+  platform::Status opened = services.files.OpenRead(configPath, platform::Share::DenyReadWrite, configFile);
   if (!opened.ok()) {
-    Say(console, Fill(opened.failure() == dos::Failure::Ambiguous ? bbs::text::kAmbiguous : bbs::text::kErrorOpening,
+    Say(console, Fill(opened.failure() == platform::Failure::Ambiguous ? common::text::kAmbiguous : common::text::kErrorOpening,
                       configPath));
-    bbs::Complain(console, text::kProgram, opened);
+    common::Complain(console, text::kProgram, opened);
     return Stop(services, true);
   }
-  dos::TextReader config(*configFile);
+  platform::TextReader config(*configFile);
 
-  char line[bbs::kAreaLineBound + 2];
-  const int headerBounds[2] = {bbs::kTitleBound, bbs::kSysopBound};
+  char line[common::kAreaLineBound + 2];
+  const int headerBounds[2] = {common::kTitleBound, common::kSysopBound};
   for (int k = 0; k < 2; ++k) {
     const long n = config.ReadLine(line, headerBounds[k]);
     if (n < 0) {
-      Say(console, Fill(bbs::text::kErrorReadingConfig, configPath));
-      bbs::Complain(console, text::kProgram, config.status());
+      Say(console, Fill(common::text::kErrorReadingConfig, configPath));
+      common::Complain(console, text::kProgram, config.status());
       return Stop(services, true);
     }
     if (n == 0) {
       Say(console, Fill(text::kConfigEndsEarly, k + 1));
-      bbs::Complain(console, text::kProgram, configFile->path(), "the configuration file ends within its header");
+      common::Complain(console, text::kProgram, configFile->path(), "the configuration file ends within its header");
       return Stop(services, true);
     }
   }
-  long n = config.ReadLine(line, bbs::kSortModeBound);
+  long n = config.ReadLine(line, common::kSortModeBound);
   if (n <= 0) {
     SayLine(console, text::kSortModeError);
     SayLine(console, text::kCheckConfig);
     if (n < 0)
-      bbs::Complain(console, text::kProgram, config.status());
+      common::Complain(console, text::kProgram, config.status());
     else
-      bbs::Complain(console, text::kProgram, configFile->path(), "the configuration file ends before its sort mode line");
+      common::Complain(console, text::kProgram, configFile->path(), "the configuration file ends before its sort mode line");
     return Stop(services, true);
   }
   const std::string_view sortLine = AsString(line, n);
-  if (dos::EqualIgnoringCaseAZ(sortLine, "DATE-D\n")) mode = SortMode::DateDescending;
-  else if (dos::EqualIgnoringCaseAZ(sortLine, "DATE-A\n")) mode = SortMode::DateAscending;
+  if (platform::EqualIgnoringCaseAZ(sortLine, "DATE-D\n")) mode = SortMode::DateDescending;
+  else if (platform::EqualIgnoringCaseAZ(sortLine, "DATE-A\n")) mode = SortMode::DateAscending;
 
-  if (!options.backup) SayLine(console, bbs::text::kNoBackupMode);
+  if (!options.backup) SayLine(console, common::text::kNoBackupMode);
   Say(console, text::kProcessing);
 
   const AreaLines next = [&](std::string& areaLine) {
-    const long got = config.ReadLine(line, bbs::kAreaLineBound);
+    const long got = config.ReadLine(line, common::kAreaLineBound);
     if (got == 0) return NextArea::End;
     // A line that a read error cut short is no area line: it may name another folder.
     if (got < 0 || !config.status().ok()) return NextArea::ReadError;
     areaLine.assign(line, static_cast<size_t>(got));
     return NextArea::Line;
   };
-  std::optional<bbs::PooledFolderSyncs> syncs;
+  std::optional<common::PooledFolderSyncs> syncs;
   if (pool) syncs.emplace(services.files, *pool);
-  const bbs::Context areas{services.files, console, text::kProgram, pool.get(), services.cpus,
+  const common::Context areas{services.files, console, text::kProgram, pool.get(), services.cpus,
                            syncs ? &*syncs : nullptr};
   const RunAreas ran = pool ? RunAreasAhead(areas, next, options, mode, *pool) : RunAreasInTurn(areas, next, options, mode);
   if (syncs) syncs->Wait();
   if (ran.end == NextArea::ReadError) {
     // A failed read is no end of the areas: the rest would go unprocessed unnoticed.
-    Say(console, Fill(bbs::text::kErrorReadingConfig, configPath));
-    bbs::Complain(console, text::kProgram, config.status());
+    Say(console, Fill(common::text::kErrorReadingConfig, configPath));
+    common::Complain(console, text::kProgram, config.status());
     return Stop(services, false);
   }
   if (ran.result != AreaResult::Done) return Stop(services, ran.result == AreaResult::HaltWithAlarm);
@@ -242,7 +242,7 @@ int Run(int argc, char** argv, const dos::Services& services) {
 
 }  // namespace
 
-int RunTidylist(int argc, char** argv, const dos::Services& services) {
+int RunTidylist(int argc, char** argv, const platform::Services& services) {
   int status = 1;
   try {
     status = Run(argc, argv, services);

@@ -10,7 +10,7 @@
 namespace tidylist {
 namespace {
 
-using namespace bbs::layout;
+using namespace common::layout;
 
 // The date field MM/DD/YY at offsets 23 to 30, read in the order YY/MM/DD.
 constexpr size_t kDateOffsets[8] = {kYear, kYear + 1, kFirstSlash, kMonth, kMonth + 1, kSecondSlash, kDay, kDay + 1};
@@ -61,18 +61,18 @@ void MakeDateKey(const uint8_t* line, uint64_t length, uint8_t key[12]) {
   key[0] = next ? '2' : '1';
 }
 
-void SortName(SortRecord* records, int64_t count, bbs::WorkPool* pool) { SortRecords(records, count, false, pool); }
-void SortDateA(SortRecord* records, int64_t count, bbs::WorkPool* pool) { SortRecords(records, count, false, pool); }
-void SortDateD(SortRecord* records, int64_t count, bbs::WorkPool* pool) { SortRecords(records, count, true, pool); }
+void SortName(SortRecord* records, int64_t count, common::WorkPool* pool) { SortRecords(records, count, false, pool); }
+void SortDateA(SortRecord* records, int64_t count, common::WorkPool* pool) { SortRecords(records, count, false, pool); }
+void SortDateD(SortRecord* records, int64_t count, common::WorkPool* pool) { SortRecords(records, count, true, pool); }
 
-void SortEntries(EntryTable& table, SortMode mode, bbs::WorkPool* pool) {
+void SortEntries(EntryTable& table, SortMode mode, common::WorkPool* pool) {
   const bool byName = mode == SortMode::Name;
   const size_t count = table.file.size();
   std::vector<SortRecord> records(count);
   // The keys, in parts: each one reads its line, wherever it lies.
   constexpr size_t kKeysPerPart = 1 << 16;
   const size_t parts = (count + kKeysPerPart - 1) / kKeysPerPart;
-  bbs::ForEachPart(count >= 2 * kKeysPerPart ? pool : nullptr, parts, [&](size_t part) {
+  common::ForEachPart(count >= 2 * kKeysPerPart ? pool : nullptr, parts, [&](size_t part) {
     const size_t end = std::min(count, (part + 1) * kKeysPerPart);
     for (size_t n = part * kKeysPerPart; n < end; ++n) {
       const Entry& e = table.file[n];

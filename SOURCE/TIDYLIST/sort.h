@@ -16,7 +16,7 @@ std::string_view SortingText(SortMode mode);
 // Puts the entries in the order of `mode` (table.order); the lines stay as
 // they are. Prints nothing. A pool of threads shares out a large table; the
 // order is the same with or without one.
-void SortEntries(EntryTable& table, SortMode mode, bbs::WorkPool* pool = nullptr);
+void SortEntries(EntryTable& table, SortMode mode, common::WorkPool* pool = nullptr);
 
 // The keys, 12 bytes each: the name key, or the date key read as YY/MM/DD
 // behind a century byte; zeros behind the key's end.
@@ -24,8 +24,8 @@ void MakeNameKey(const uint8_t* line, uint64_t length, uint8_t key[12]);
 void MakeDateKey(const uint8_t* line, uint64_t length, uint8_t key[12]);
 
 // The three sorts of the records, each in its own order.
-void SortName(SortRecord* records, int64_t count, bbs::WorkPool* pool = nullptr);
-void SortDateA(SortRecord* records, int64_t count, bbs::WorkPool* pool = nullptr);
-void SortDateD(SortRecord* records, int64_t count, bbs::WorkPool* pool = nullptr);
+void SortName(SortRecord* records, int64_t count, common::WorkPool* pool = nullptr);
+void SortDateA(SortRecord* records, int64_t count, common::WorkPool* pool = nullptr);
+void SortDateD(SortRecord* records, int64_t count, common::WorkPool* pool = nullptr);
 
 }  // namespace tidylist

@@ -59,7 +59,7 @@ void Quick(SortRecord* r, int64_t lo, int64_t hi) {
 
 struct Sharing {
   SortRecord* records;
-  bbs::TaskGroup* group;
+  common::TaskGroup* group;
   int64_t minTask;
 };
 
@@ -98,13 +98,13 @@ void QuickSharing(const Sharing& s, int64_t lo, int64_t hi) {
 }
 
 template <bool Descending>
-void SortWith(SortRecord* records, int64_t count, bbs::WorkPool* pool, int64_t minTask) {
+void SortWith(SortRecord* records, int64_t count, common::WorkPool* pool, int64_t minTask) {
   minTask = std::max<int64_t>(minTask, 1);
   if (pool == nullptr || pool->threads() < 2 || count <= 2 * minTask) {
     Quick<Descending>(records, 0, count - 1);
     return;
   }
-  bbs::TaskGroup group(*pool);
+  common::TaskGroup group(*pool);
   const Sharing sharing{records, &group, minTask};
   QuickSharing<Descending>(sharing, 0, count - 1);
   group.Wait();
@@ -112,7 +112,7 @@ void SortWith(SortRecord* records, int64_t count, bbs::WorkPool* pool, int64_t m
 
 }  // namespace
 
-void SortRecordsInTasksOf(SortRecord* records, int64_t count, bool descending, bbs::WorkPool* pool,
+void SortRecordsInTasksOf(SortRecord* records, int64_t count, bool descending, common::WorkPool* pool,
                           int64_t minTask) {
   if (count < 2) return;
   if (descending)
@@ -121,7 +121,7 @@ void SortRecordsInTasksOf(SortRecord* records, int64_t count, bool descending, b
     SortWith<false>(records, count, pool, minTask);
 }
 
-void SortRecords(SortRecord* records, int64_t count, bool descending, bbs::WorkPool* pool) {
+void SortRecords(SortRecord* records, int64_t count, bool descending, common::WorkPool* pool) {
   SortRecordsInTasksOf(records, count, descending, pool, kSortTaskMin);
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace bbs {
+namespace common {
 class WorkPool;
 }
 
@@ -49,10 +49,10 @@ inline constexpr int64_t kSortTaskMin = 2048;
 // middle-pivot quicksort, which fix the order of equal keys. With a pool of
 // two or more threads the ranges of kSortTaskMin records and more are shared
 // out; without one the sort runs in this thread. Same result either way.
-void SortRecords(SortRecord* records, int64_t count, bool descending, bbs::WorkPool* pool);
+void SortRecords(SortRecord* records, int64_t count, bool descending, common::WorkPool* pool);
 
 // SortRecords with the smallest range handed off given (at least 1).
-void SortRecordsInTasksOf(SortRecord* records, int64_t count, bool descending, bbs::WorkPool* pool,
+void SortRecordsInTasksOf(SortRecord* records, int64_t count, bool descending, common::WorkPool* pool,
                           int64_t minTask);
 
 // Threads worth using to sort `entries` records on `cpus` usable CPUs: one

@@ -15,7 +15,7 @@
 
 namespace tidylist {
 
-void WriteEntries(const EntryTable& table, dos::TextWriter& out) {
+void WriteEntries(const EntryTable& table, platform::TextWriter& out) {
   // After a sort the lines are visited in no order of their own: ask for the
   // lines a few entries ahead so that the memory is there when they are written.
   constexpr size_t kAhead = 16;
@@ -33,12 +33,12 @@ void WriteEntries(const EntryTable& table, dos::TextWriter& out) {
   }
 }
 
-void WriteNewList(const EntryTable& table, dos::TextWriter& out) {
+void WriteNewList(const EntryTable& table, platform::TextWriter& out) {
   for (const LineSpan& s : table.passThrough) out.WriteLine(table.text.data() + s.offset, s.length);
   WriteEntries(table, out);
   if (!table.afterEof.empty()) {
     // DOS programs still see exactly the lines they saw; nothing is lost.
-    out.WriteRaw(&dos::kEndOfFile, 1);
+    out.WriteRaw(&platform::kEndOfFile, 1);
     out.WriteRaw(table.afterEof.data(), table.afterEof.size());
   }
 }
@@ -72,8 +72,8 @@ size_t Format(const EntryTable& table, size_t first, size_t last, Buffer& out) {
     const uint64_t n = length > 0 && line[length - 1] == '\n' ? length - 1 : length;
     out.Reserve(static_cast<size_t>(used + n + 2));
     std::memcpy(out.data.get() + used, line, static_cast<size_t>(n));
-    out.data[used + n] = dos::kCr;
-    out.data[used + n + 1] = dos::kLf;
+    out.data[used + n] = platform::kCr;
+    out.data[used + n + 1] = platform::kLf;
     used += static_cast<size_t>(n) + 2;
   };
   for (size_t n = first; n < last; ++n) {
@@ -94,7 +94,7 @@ size_t Format(const EntryTable& table, size_t first, size_t last, Buffer& out) {
 // the last sync waits for little.
 class Syncer {
  public:
-  Syncer(dos::File& file, bool wanted) : file_(file), wanted_(wanted) {}
+  Syncer(platform::File& file, bool wanted) : file_(file), wanted_(wanted) {}
   void Written(uint64_t bytes) {
     if (!wanted_) return;
     pending_ += bytes;
@@ -104,7 +104,7 @@ class Syncer {
   }
 
  private:
-  dos::File& file_;
+  platform::File& file_;
   const bool wanted_;
   uint64_t pending_ = 0;
 };
@@ -225,22 +225,22 @@ class Blocks {
 
 }  // namespace
 
-dos::Status WriteNewListInBlocks(const EntryTable& table, dos::File& file, bbs::WorkPool* pool,
+platform::Status WriteNewListInBlocks(const EntryTable& table, platform::File& file, common::WorkPool* pool,
                                  size_t entriesPerBlock) {
   // Only a list that is large gains from it; a small one is written with one sync.
   Syncer syncer(file, table.text.size() >= 2 * kSyncEvery);
   // The header lines, and a small list whole, the plain way.
   {
-    dos::TextWriter head(file, 1 << 20);
+    platform::TextWriter head(file, 1 << 20);
     for (const LineSpan& s : table.passThrough) head.WriteLine(table.text.data() + s.offset, s.length);
     if (!head.Flush()) return head.status();
     syncer.Written(head.written());
   }
   const unsigned threads = pool ? pool->threads() : 1;
   Blocks blocks(table, std::max<size_t>(entriesPerBlock, 1), kBlocksAhead * threads);
-  dos::Status failed;
+  platform::Status failed;
   {
-    std::optional<bbs::TaskGroup> helpers;
+    std::optional<common::TaskGroup> helpers;
     if (pool && blocks.size() > 1) {
       helpers.emplace(*pool);
       for (unsigned k = 1; k < threads; ++k) helpers->Run([&blocks] { blocks.Help(); });
@@ -263,7 +263,7 @@ dos::Status WriteNewListInBlocks(const EntryTable& table, dos::File& file, bbs::
   }
   if (failed.ok() && !table.afterEof.empty()) {
     // DOS programs still see exactly the lines they saw; nothing is lost.
-    failed = file.Write(&dos::kEndOfFile, 1);
+    failed = file.Write(&platform::kEndOfFile, 1);
     if (failed.ok()) failed = file.Write(table.afterEof.data(), table.afterEof.size());
   }
   return failed;

@@ -6,24 +6,24 @@
 #include "file_system.h"
 #include "text_mode.h"
 
-namespace bbs {
+namespace common {
 class WorkPool;
 }
 
 namespace tidylist {
 
 // Every entry in the order of the table, its first line first.
-void WriteEntries(const EntryTable& table, dos::TextWriter& out);
+void WriteEntries(const EntryTable& table, platform::TextWriter& out);
 
 // The whole new list.
-void WriteNewList(const EntryTable& table, dos::TextWriter& out);
+void WriteNewList(const EntryTable& table, platform::TextWriter& out);
 
 // The whole new list into `file`: formatted in blocks on the pool's threads
 // and written in order by this one, while another thread makes what is
 // written durable every so often, so that little is left for the last sync.
 // The same bytes as WriteNewList. The first failure of a write or a sync.
 inline constexpr size_t kEntriesPerBlock = 8192;  // about a megabyte of a typical list
-dos::Status WriteNewListInBlocks(const EntryTable& table, dos::File& file, bbs::WorkPool* pool,
+platform::Status WriteNewListInBlocks(const EntryTable& table, platform::File& file, common::WorkPool* pool,
                                  size_t entriesPerBlock = kEntriesPerBlock);
 
 }  // namespace tidylist

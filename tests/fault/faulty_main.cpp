@@ -19,7 +19,7 @@
 #include FAULTY_PROGRAM_HEADER
 
 int main(int argc, char** argv) {
-  dos::Services host = dos::HostServices();
+  platform::Services host = platform::HostServices();
   testing_support::FaultyFileSystem faulty(host.files);
   if (const char* setting = std::getenv("TIDYLIST_FAULT")) {
     if (!faulty.AddRules(setting)) {
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   }
   unsigned cpus = host.cpus;
   if (const char* n = std::getenv("TIDYLIST_FAULT_CPUS")) cpus = static_cast<unsigned>(std::strtoul(n, nullptr, 10));
-  const dos::Services services{faulty, host.console, host.speaker, host.clock, cpus > 0 ? cpus : 1};
+  const platform::Services services{faulty, host.console, host.speaker, host.clock, cpus > 0 ? cpus : 1};
   const int status = FAULTY_PROGRAM_ENTRY(argc, argv, services);
   if (const char* countPath = std::getenv("TIDYLIST_FAULT_COUNT")) {
     if (std::FILE* f = std::fopen(countPath, "wb")) {

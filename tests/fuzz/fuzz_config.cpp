@@ -6,7 +6,7 @@
 // and nothing from the first 0x1A on, and all pieces together must be the
 // input without its CRs, up to the first 0x1A.
 //
-// And the area lines as CLEARSAV and LISTCHK take them (bbs::ConfigAreas),
+// And the area lines as CLEARSAV and LISTCHK take them (common::ConfigAreas),
 // against a model built on the pieces that reads with the bound 150 must
 // give: the header skipped in three reads, a line that fills a read without
 // its line feed skipped whole with its note, a directory over 139 bytes
@@ -77,7 +77,7 @@ std::string Reachable(const uint8_t* data, size_t size, size_t failAt, bool& err
 
 void ReadAll(const uint8_t* data, size_t size, size_t block, size_t chunk, size_t failAt, bool configBounds) {
   TestFile file = MakeFile(data, size, chunk, failAt);
-  dos::TextReader reader(file, block);
+  platform::TextReader reader(file, block);
   bool errors = false;
   const std::string want = Reachable(data, size, failAt, errors);
 
@@ -138,16 +138,16 @@ std::string Shown(const std::string& line) {
   return s;
 }
 
-std::string Described(bbs::ConfigAreas::Kind kind, const std::string& line, const std::string& directory,
+std::string Described(common::ConfigAreas::Kind kind, const std::string& line, const std::string& directory,
                       const std::string& note) {
   switch (kind) {
-    case bbs::ConfigAreas::Kind::Area:
+    case common::ConfigAreas::Kind::Area:
       return "area [" + line + "] in [" + directory + "]";
-    case bbs::ConfigAreas::Kind::Skipped:
+    case common::ConfigAreas::Kind::Skipped:
       return "skipped [" + line + "]: " + note;
-    case bbs::ConfigAreas::Kind::End:
+    case common::ConfigAreas::Kind::End:
       return "end";
-    case bbs::ConfigAreas::Kind::ReadError:
+    case common::ConfigAreas::Kind::ReadError:
       return "read error";
   }
   return "?";
@@ -191,19 +191,19 @@ std::vector<std::string> ModelAreas(const std::vector<std::string>& pieces, bool
           if (more < 0) return finish("read error");
           if (more == 0) break;
         }
-        out.push_back(Described(bbs::ConfigAreas::Kind::Skipped, piece, "",
-                                bbs::Fill(bbs::text::LineTooLong(), Shown(piece))));
+        out.push_back(Described(common::ConfigAreas::Kind::Skipped, piece, "",
+                                common::Fill(common::text::LineTooLong(), Shown(piece))));
         continue;
       }
     }
     std::string directory = Shown(piece);
     if (directory.empty() || directory.back() != '\\') directory += '\\';
     if (directory.size() > 139) {
-      out.push_back(Described(bbs::ConfigAreas::Kind::Skipped, piece, "",
-                              bbs::Fill(bbs::text::DirectoryTooLong(), Shown(piece))));
+      out.push_back(Described(common::ConfigAreas::Kind::Skipped, piece, "",
+                              common::Fill(common::text::DirectoryTooLong(), Shown(piece))));
       continue;
     }
-    out.push_back(Described(bbs::ConfigAreas::Kind::Area, piece, directory, ""));
+    out.push_back(Described(common::ConfigAreas::Kind::Area, piece, directory, ""));
   }
 }
 
@@ -213,20 +213,20 @@ void DriveConfigAreas(const uint8_t* data, size_t size, size_t block, size_t chu
   const std::vector<std::string> model = ModelAreas(Pieces(want), errors);
 
   TestFile file = MakeFile(data, size, chunk, failAt);
-  dos::TextReader reader(file, block);
-  bbs::ConfigAreas areas(reader);
+  platform::TextReader reader(file, block);
+  common::ConfigAreas areas(reader);
   std::vector<std::string> got;
   for (;;) {
-    const bbs::ConfigAreas::Line line = areas.Next();
+    const common::ConfigAreas::Line line = areas.Next();
     CHECK(line.line.find('\r') == std::string::npos && line.line.find('\x1A') == std::string::npos,
           "a CR or 0x1A in a configuration line");
     CHECK(line.line.size() <= static_cast<size_t>(kBound) - 1, "a configuration line longer than one read");
-    if (line.kind == bbs::ConfigAreas::Kind::Area)
+    if (line.kind == common::ConfigAreas::Kind::Area)
       CHECK(!line.directory.empty() && line.directory.back() == '\\' && line.directory.size() <= 139,
             "an area directory without its separator or too long");
     got.push_back(Described(line.kind, line.line, line.directory, line.note));
     CHECK(got.size() <= model.size() && got.back() == model[got.size() - 1], "an area line not as the rules say");
-    if (line.kind == bbs::ConfigAreas::Kind::End || line.kind == bbs::ConfigAreas::Kind::ReadError) break;
+    if (line.kind == common::ConfigAreas::Kind::End || line.kind == common::ConfigAreas::Kind::ReadError) break;
   }
   CHECK(got.size() == model.size(), "the area lines ended early");
   for (int k = 0; k < 2; ++k) CHECK(Described(areas.Next().kind, "", "", "") == got.back(), "the end did not stay");

@@ -71,20 +71,20 @@ void CheckLines(const std::vector<std::string>& lines, uint64_t maxBytes) {
 }
 
 // A file that keeps what is written to it.
-class CollectingFile final : public dos::File {
+class CollectingFile final : public platform::File {
  public:
   std::string written;
-  dos::Status Read(uint8_t*, size_t, size_t& got) override { got = 0; return dos::Status(); }
-  dos::Status ReadAt(uint64_t, uint8_t*, size_t, size_t& got) override { got = 0; return dos::Status(); }
-  dos::Status Write(const uint8_t* data, size_t n) override {
+  platform::Status Read(uint8_t*, size_t, size_t& got) override { got = 0; return platform::Status(); }
+  platform::Status ReadAt(uint64_t, uint8_t*, size_t, size_t& got) override { got = 0; return platform::Status(); }
+  platform::Status Write(const uint8_t* data, size_t n) override {
     written.append(reinterpret_cast<const char*>(data), n);
-    return dos::Status();
+    return platform::Status();
   }
-  dos::Status Append(const uint8_t* data, size_t n) override { return Write(data, n); }
-  dos::Status Sync() override { return dos::Status(); }
-  dos::Status Close() override { return dos::Status(); }
-  dos::Status Info(dos::FileInfo&) override { return dos::Status(); }
-  dos::Status TakeOwnerAndMode(const dos::FileInfo&) override { return dos::Status(); }
+  platform::Status Append(const uint8_t* data, size_t n) override { return Write(data, n); }
+  platform::Status Sync() override { return platform::Status(); }
+  platform::Status Close() override { return platform::Status(); }
+  platform::Status Info(platform::FileInfo&) override { return platform::Status(); }
+  platform::Status TakeOwnerAndMode(const platform::FileInfo&) override { return platform::Status(); }
   const std::string& path() const override { return path_; }
 
  private:
@@ -98,11 +98,11 @@ void CheckEntry(const std::vector<std::string>& lines, uint8_t seed) {
   CHECK(!entry.empty(), "no entry made");
   for (char c : entry) CHECK(c != 0x1A, "a 0x1A in an entry");
   tidylist::EntryTable table;
-  tidylist::TakeListText(bbs::Bytes(entry.begin(), entry.end()), table);
+  tidylist::TakeListText(common::Bytes(entry.begin(), entry.end()), table);
   tidylist::LoadList(table, true, true);
   CHECK(table.passThrough.empty(), "a line of the entry passed through");
   CollectingFile out;
-  dos::TextWriter writer(out);
+  platform::TextWriter writer(out);
   tidylist::WriteNewList(table, writer);
   writer.Flush();
   CHECK(out.written == entry, "a TIDYLIST pass changed the entry");

@@ -109,7 +109,7 @@ tidylist::SortMode ModeOf(Sort sort) {
 }
 
 void RunPipeline(const uint8_t* data, size_t size, const Options& o, Sort sort, size_t block, Run& run) {
-  tidylist::TakeListText(bbs::Bytes(data, data + size), run.table);
+  tidylist::TakeListText(common::Bytes(data, data + size), run.table);
   // Exactly as large as the text, so that a read past its end is caught.
   run.table.text.shrink_to_fit();
   // The CRs stay until each line is filed; the text ends at the first 0x1A.
@@ -138,7 +138,7 @@ void RunPipeline(const uint8_t* data, size_t size, const Options& o, Sort sort, 
   }
 
   testing_support::TestFile out;
-  dos::TextWriter writer(out, block);
+  platform::TextWriter writer(out, block);
   tidylist::WriteNewList(run.table, writer);
   CHECK(writer.Flush(), "writing into memory failed");
   run.written = out.written;

@@ -14,11 +14,11 @@ int main(int argc, char** argv) {
     std::fputs("usage: hold_area FOLDER\n", stderr);
     return 2;
   }
-  std::unique_ptr<dos::Folder> folder;
-  dos::Status s = dos::FileSystem::Default().OpenFolder(argv[1], folder);
+  std::unique_ptr<platform::Folder> folder;
+  platform::Status s = platform::FileSystem::Default().OpenFolder(argv[1], folder);
   if (s.ok()) s = folder->Lock();
   if (!s.ok()) {
-    std::puts(s.failure() == dos::Failure::Busy ? "busy" : "failed");
+    std::puts(s.failure() == platform::Failure::Busy ? "busy" : "failed");
     std::fprintf(stderr, "hold_area: %s: %s\n", s.path().c_str(), s.reason().c_str());
     return 1;
   }

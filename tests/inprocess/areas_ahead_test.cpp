@@ -149,12 +149,12 @@ TEST(AreasAhead, AStopLeavesTheAreasAfterItUntouched) {
 TEST(AreasAhead, AFailureOfPreparingAloneIsNoStop) {
   struct Case {
     Op op;
-    dos::Failure failure;
+    platform::Failure failure;
   } cases[] = {
-      {Op::CreateUnnamed, dos::Failure::NoSpace}, {Op::CreateUnnamed, dos::Failure::NoHandles},
-      {Op::Write, dos::Failure::NoSpace},         {Op::Sync, dos::Failure::NoSpace},
-      {Op::Open, dos::Failure::NoHandles},        {Op::Read, dos::Failure::NoMemory},
-      {Op::Lock, dos::Failure::Busy},             {Op::Info, dos::Failure::NoHandles},
+      {Op::CreateUnnamed, platform::Failure::NoSpace}, {Op::CreateUnnamed, platform::Failure::NoHandles},
+      {Op::Write, platform::Failure::NoSpace},         {Op::Sync, platform::Failure::NoSpace},
+      {Op::Open, platform::Failure::NoHandles},        {Op::Read, platform::Failure::NoMemory},
+      {Op::Lock, platform::Failure::Busy},             {Op::Info, platform::Failure::NoHandles},
   };
   const Areas areas = ManyAreas();
   const Result clean = RunOn(areas, 1, true);
@@ -173,7 +173,7 @@ TEST(AreasAhead, AFailureOfPreparingAloneIsNoStop) {
   // Done in turn, the same failure is a stop.
   FaultRule write;
   write.op = Op::Write;
-  write.failure = dos::Failure::NoSpace;
+  write.failure = platform::Failure::NoSpace;
   write.folder = "/AREA9";
   const Result stopped = RunOn(areas, 1, true, {write});
   EXPECT_EQ(stopped.run.status, 1);

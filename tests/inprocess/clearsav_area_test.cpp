@@ -56,7 +56,7 @@ TEST(ClearsavArea, ABackupThatCannotGoIsSaid) {
   memory.Put("A2/SFFILES.TDL", "backup 2");
   FaultRule rule;
   rule.op = Op::Delete;
-  rule.failure = dos::Failure::Denied;
+  rule.failure = platform::Failure::Denied;
   faulty.Add(rule);
   const InProcessRun r = RunInProcess(clearsav::RemoveBackups, faulty, {"BBS.CFG"});
   EXPECT_EQ(r.status, 1);

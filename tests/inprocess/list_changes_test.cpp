@@ -132,7 +132,7 @@ TEST_P(ListChanges, ClearsavSkipsAnAreaHeldByAnotherProgram) {
 // may be needed, and stay. (For good: an area prepared ahead that runs out of
 // handles is tried again at its turn.)
 TEST_P(ListChanges, AListThatCannotBeOpenedLeavesEveryFile) {
-  for (dos::Failure why : {dos::Failure::Busy, dos::Failure::Denied, dos::Failure::NoHandles}) {
+  for (platform::Failure why : {platform::Failure::Busy, platform::Failure::Denied, platform::Failure::NoHandles}) {
     SetUp();
     FaultRule r;
     r.op = Op::Open;

@@ -107,7 +107,7 @@ TEST_F(ListaddInMemory, AFileThatCannotBeOpened) {
   FaultRule rule;
   rule.op = Op::Open;
   rule.n = 3;  // the configuration, the list, then the file
-  rule.failure = dos::Failure::Denied;
+  rule.failure = platform::Failure::Denied;
   faulty_->Add(rule);
   const InProcessRun r = Run();
   EXPECT_EQ(r.status, 0) << r.out;

@@ -15,20 +15,20 @@ using testing_support::MemoryFileSystem;
 using testing_support::RunInProcess;
 
 // The memory file system as a host whose paths separate names by "\".
-class BackslashHost final : public dos::FileSystem {
+class BackslashHost final : public platform::FileSystem {
  public:
-  explicit BackslashHost(dos::FileSystem& base) : base_(base) {}
-  dos::Status OpenRead(const std::string& path, dos::Share share, std::unique_ptr<dos::File>& file) override {
+  explicit BackslashHost(platform::FileSystem& base) : base_(base) {}
+  platform::Status OpenRead(const std::string& path, platform::Share share, std::unique_ptr<platform::File>& file) override {
     return base_.OpenRead(path, share, file);
   }
-  dos::Status OpenFolder(const std::string& path, std::unique_ptr<dos::Folder>& folder) override {
+  platform::Status OpenFolder(const std::string& path, std::unique_ptr<platform::Folder>& folder) override {
     return base_.OpenFolder(path, folder);
   }
   std::string HostPath(const std::string& path) override { return base_.HostPath(path); }
   char Separator() const override { return '\\'; }
 
  private:
-  dos::FileSystem& base_;
+  platform::FileSystem& base_;
 };
 
 std::string Entry(const std::string& name) {

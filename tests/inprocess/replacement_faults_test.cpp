@@ -99,7 +99,7 @@ class ReplacementFaults : public ::testing::TestWithParam<Mode> {
     }
   }
 
-  InProcessRun Run(dos::FileSystem& files) const {
+  InProcessRun Run(platform::FileSystem& files) const {
     return RunInProcess(tidylist::RunTidylist, files, args_, 0, nullptr, false, GetParam().cpus);
   }
 

@@ -14,13 +14,13 @@ constexpr const char* kNames[kOpCount] = {"OpenFolder", "Lock",   "Find",  "Stat
 
 struct FailureName {
   const char* name;
-  dos::Failure failure;
+  platform::Failure failure;
 };
 constexpr FailureName kFailures[] = {
-    {"NotFound", dos::Failure::NotFound}, {"Ambiguous", dos::Failure::Ambiguous}, {"Busy", dos::Failure::Busy},
-    {"Denied", dos::Failure::Denied},     {"Exists", dos::Failure::Exists},       {"NotAFile", dos::Failure::NotAFile},
-    {"IsLink", dos::Failure::IsLink},     {"NoSpace", dos::Failure::NoSpace},     {"NoMemory", dos::Failure::NoMemory},
-    {"NoHandles", dos::Failure::NoHandles}, {"Unsupported", dos::Failure::Unsupported}, {"Other", dos::Failure::Other},
+    {"NotFound", platform::Failure::NotFound}, {"Ambiguous", platform::Failure::Ambiguous}, {"Busy", platform::Failure::Busy},
+    {"Denied", platform::Failure::Denied},     {"Exists", platform::Failure::Exists},       {"NotAFile", platform::Failure::NotAFile},
+    {"IsLink", platform::Failure::IsLink},     {"NoSpace", platform::Failure::NoSpace},     {"NoMemory", platform::Failure::NoMemory},
+    {"NoHandles", platform::Failure::NoHandles}, {"Unsupported", platform::Failure::Unsupported}, {"Other", platform::Failure::Other},
 };
 
 [[noreturn]] void KillNow() {
@@ -41,108 +41,108 @@ bool OpByName(const std::string& name, Op& op) {
   return false;
 }
 
-class FaultyFileSystem::FaultyFile final : public dos::File {
+class FaultyFileSystem::FaultyFile final : public platform::File {
  public:
-  FaultyFile(FaultyFileSystem& fs, std::unique_ptr<dos::File> base, std::string folder)
+  FaultyFile(FaultyFileSystem& fs, std::unique_ptr<platform::File> base, std::string folder)
       : fs_(fs), base_(std::move(base)), folder_(std::move(folder)) {}
 
-  dos::Status Read(uint8_t* data, size_t n, size_t& got) override {
+  platform::Status Read(uint8_t* data, size_t n, size_t& got) override {
     got = 0;
     return fs_.Around(Op::Read, folder_, path(), [&] { return base_->Read(data, n, got); });
   }
-  dos::Status ReadAt(uint64_t offset, uint8_t* data, size_t n, size_t& got) override {
+  platform::Status ReadAt(uint64_t offset, uint8_t* data, size_t n, size_t& got) override {
     got = 0;
     return fs_.Around(Op::Read, folder_, path(), [&] { return base_->ReadAt(offset, data, n, got); });
   }
-  dos::Status Write(const uint8_t* data, size_t n) override {
+  platform::Status Write(const uint8_t* data, size_t n) override {
     return fs_.Around(Op::Write, folder_, path(), [&] { return base_->Write(data, n); });
   }
-  dos::Status Append(const uint8_t* data, size_t n) override {
+  platform::Status Append(const uint8_t* data, size_t n) override {
     return fs_.Around(Op::Write, folder_, path(), [&] { return base_->Append(data, n); });
   }
   void StartSync() override { base_->StartSync(); }
-  dos::Status Sync() override {
+  platform::Status Sync() override {
     return fs_.Around(Op::Sync, folder_, path(), [&] { return base_->Sync(); });
   }
-  dos::Status Close() override {
+  platform::Status Close() override {
     if (closed_) return closeStatus_;
     closed_ = true;
-    dos::Status b;
-    dos::Status s = fs_.Around(Op::Close, folder_, path(), [&] { return b = base_->Close(); });
+    platform::Status b;
+    platform::Status s = fs_.Around(Op::Close, folder_, path(), [&] { return b = base_->Close(); });
     if (!s.ok() && b.ok()) base_->Close();  // an injected failure: the file is closed all the same
     closeStatus_ = s;
     return closeStatus_;
   }
-  dos::Status Info(dos::FileInfo& info) override {
+  platform::Status Info(platform::FileInfo& info) override {
     return fs_.Around(Op::Info, folder_, path(), [&] { return base_->Info(info); });
   }
-  dos::Status TakeOwnerAndMode(const dos::FileInfo& from) override {
+  platform::Status TakeOwnerAndMode(const platform::FileInfo& from) override {
     return fs_.Around(Op::Mode, folder_, path(), [&] { return base_->TakeOwnerAndMode(from); });
   }
   const std::string& path() const override { return base_->path(); }
-  dos::File& base() { return *base_; }
+  platform::File& base() { return *base_; }
 
  private:
   FaultyFileSystem& fs_;
-  std::unique_ptr<dos::File> base_;
+  std::unique_ptr<platform::File> base_;
   std::string folder_;
   bool closed_ = false;
-  dos::Status closeStatus_;
+  platform::Status closeStatus_;
 };
 
-class FaultyFileSystem::FaultyFolder final : public dos::Folder {
+class FaultyFileSystem::FaultyFolder final : public platform::Folder {
  public:
-  FaultyFolder(FaultyFileSystem& fs, std::unique_ptr<dos::Folder> base) : fs_(fs), base_(std::move(base)) {}
+  FaultyFolder(FaultyFileSystem& fs, std::unique_ptr<platform::Folder> base) : fs_(fs), base_(std::move(base)) {}
 
   const std::string& path() const override { return base_->path(); }
-  dos::Status Info(dos::FileInfo& info) override { return base_->Info(info); }
-  dos::Status Lock() override { return Call(Op::Lock, [&] { return base_->Lock(); }); }
-  dos::Status Find(std::string_view name, std::string& onDisk) override {
+  platform::Status Info(platform::FileInfo& info) override { return base_->Info(info); }
+  platform::Status Lock() override { return Call(Op::Lock, [&] { return base_->Lock(); }); }
+  platform::Status Find(std::string_view name, std::string& onDisk) override {
     return Call(Op::Find, [&] { return base_->Find(name, onDisk); });
   }
-  dos::Status Stat(std::string_view name, bool follow, dos::FileInfo& info) override {
+  platform::Status Stat(std::string_view name, bool follow, platform::FileInfo& info) override {
     return Call(Op::Stat, [&] { return base_->Stat(name, follow, info); });
   }
-  dos::Status List(std::vector<dos::DirEntry>& entries) override {
+  platform::Status List(std::vector<platform::DirEntry>& entries) override {
     return Call(Op::List, [&] { return base_->List(entries); });
   }
-  dos::Status OpenRead(std::string_view name, dos::Share share, std::unique_ptr<dos::File>& file) override {
-    return Open(Op::Open, file, [&](std::unique_ptr<dos::File>& f) { return base_->OpenRead(name, share, f); });
+  platform::Status OpenRead(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
+    return Open(Op::Open, file, [&](std::unique_ptr<platform::File>& f) { return base_->OpenRead(name, share, f); });
   }
-  dos::Status CreateNew(std::string_view name, dos::Share share, std::unique_ptr<dos::File>& file) override {
-    return Open(Op::Create, file, [&](std::unique_ptr<dos::File>& f) { return base_->CreateNew(name, share, f); });
+  platform::Status CreateNew(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
+    return Open(Op::Create, file, [&](std::unique_ptr<platform::File>& f) { return base_->CreateNew(name, share, f); });
   }
-  dos::Status CreateUnnamed(std::unique_ptr<dos::File>& file) override {
-    return Open(Op::CreateUnnamed, file, [&](std::unique_ptr<dos::File>& f) { return base_->CreateUnnamed(f); });
+  platform::Status CreateUnnamed(std::unique_ptr<platform::File>& file) override {
+    return Open(Op::CreateUnnamed, file, [&](std::unique_ptr<platform::File>& f) { return base_->CreateUnnamed(f); });
   }
-  dos::Status GiveName(dos::File& unnamed, std::string_view name) override {
+  platform::Status GiveName(platform::File& unnamed, std::string_view name) override {
     return Call(Op::GiveName, [&] { return base_->GiveName(static_cast<FaultyFile&>(unnamed).base(), name); });
   }
-  dos::Status Rename(std::string_view from, std::string_view to) override {
+  platform::Status Rename(std::string_view from, std::string_view to) override {
     return Call(Op::Rename, [&] { return base_->Rename(from, to); });
   }
-  dos::Status Replace(std::string_view from, std::string_view to) override {
+  platform::Status Replace(std::string_view from, std::string_view to) override {
     return Call(Op::Replace, [&] { return base_->Replace(from, to); });
   }
-  dos::Status Link(std::string_view existing, std::string_view name) override {
+  platform::Status Link(std::string_view existing, std::string_view name) override {
     return Call(Op::Link, [&] { return base_->Link(existing, name); });
   }
-  dos::Status Delete(std::string_view name) override {
+  platform::Status Delete(std::string_view name) override {
     return Call(Op::Delete, [&] { return base_->Delete(name); });
   }
-  dos::Status Sync() override { return Call(Op::SyncFolder, [&] { return base_->Sync(); }); }
+  platform::Status Sync() override { return Call(Op::SyncFolder, [&] { return base_->Sync(); }); }
 
  private:
   template <typename F>
-  dos::Status Call(Op op, F&& f) {
+  platform::Status Call(Op op, F&& f) {
     return fs_.Around(op, path(), path(), std::forward<F>(f));
   }
   template <typename F>
-  dos::Status Open(Op op, std::unique_ptr<dos::File>& file, F&& f) {
+  platform::Status Open(Op op, std::unique_ptr<platform::File>& file, F&& f) {
     file.reset();
     return fs_.Around(op, path(), path(), [&] {
-      std::unique_ptr<dos::File> inner;
-      dos::Status s = f(inner);
+      std::unique_ptr<platform::File> inner;
+      platform::Status s = f(inner);
       if (s.ok()) {
         AllocationFaults::Pause pause;
         file = std::make_unique<FaultyFile>(fs_, std::move(inner), path());
@@ -152,10 +152,10 @@ class FaultyFileSystem::FaultyFolder final : public dos::Folder {
   }
 
   FaultyFileSystem& fs_;
-  std::unique_ptr<dos::Folder> base_;
+  std::unique_ptr<platform::Folder> base_;
 };
 
-FaultyFileSystem::FaultyFileSystem(dos::FileSystem& base) : base_(base) {}
+FaultyFileSystem::FaultyFileSystem(platform::FileSystem& base) : base_(base) {}
 FaultyFileSystem::~FaultyFileSystem() = default;
 
 void FaultyFileSystem::Add(FaultRule rule) {
@@ -192,12 +192,12 @@ std::vector<std::string> FaultyFileSystem::Folders() const {
   return folders;
 }
 
-dos::Status FaultyFileSystem::Check(Op op, const std::string& folder, const std::string& path,
+platform::Status FaultyFileSystem::Check(Op op, const std::string& folder, const std::string& path,
                                     std::vector<std::function<void()>>* after) {
   AllocationFaults::Pause pause;
   const int kind = static_cast<int>(op);
   std::vector<std::function<void()>> calls;
-  dos::Status result;
+  platform::Status result;
   {
     std::lock_guard<std::mutex> hold(mutex_);
     const uint64_t n = ++counts_[kind];
@@ -222,7 +222,7 @@ dos::Status FaultyFileSystem::Check(Op op, const std::string& folder, const std:
         case FaultRule::Action::FailFromHereOn:
           if (result.ok() && (at == rule.n || (rule.action == FaultRule::Action::FailFromHereOn && at > rule.n))) {
             ++failed_[kind];
-            result = dos::Status(rule.failure, 0, path, std::string("injected failure of ") + OpName(op));
+            result = platform::Status(rule.failure, 0, path, std::string("injected failure of ") + OpName(op));
           }
           break;
       }
@@ -232,11 +232,11 @@ dos::Status FaultyFileSystem::Check(Op op, const std::string& folder, const std:
   return result;
 }
 
-dos::Status FaultyFileSystem::OpenRead(const std::string& path, dos::Share share, std::unique_ptr<dos::File>& file) {
+platform::Status FaultyFileSystem::OpenRead(const std::string& path, platform::Share share, std::unique_ptr<platform::File>& file) {
   file.reset();
   return Around(Op::Open, "", path, [&] {
-    std::unique_ptr<dos::File> inner;
-    dos::Status s = base_.OpenRead(path, share, inner);
+    std::unique_ptr<platform::File> inner;
+    platform::Status s = base_.OpenRead(path, share, inner);
     if (s.ok()) {
       AllocationFaults::Pause pause;
       file = std::make_unique<FaultyFile>(*this, std::move(inner), kOpenedByPath);
@@ -245,14 +245,14 @@ dos::Status FaultyFileSystem::OpenRead(const std::string& path, dos::Share share
   });
 }
 
-dos::Status FaultyFileSystem::OpenFolder(const std::string& path, std::unique_ptr<dos::Folder>& folder) {
+platform::Status FaultyFileSystem::OpenFolder(const std::string& path, std::unique_ptr<platform::Folder>& folder) {
   folder.reset();
   // Counted in the folder it opens, as the folder names itself.
   std::string key = base_.HostPath(path);
   while (key.size() > 1 && (key.back() == '/' || key.back() == '\\')) key.pop_back();
   return Around(Op::OpenFolder, key, path, [&] {
-    std::unique_ptr<dos::Folder> inner;
-    dos::Status s = base_.OpenFolder(path, inner);
+    std::unique_ptr<platform::Folder> inner;
+    platform::Status s = base_.OpenFolder(path, inner);
     if (s.ok()) {
       AllocationFaults::Pause pause;
       folder = std::make_unique<FaultyFolder>(*this, std::move(inner));

@@ -50,7 +50,7 @@ struct FaultRule {
   Op op = Op::Open;
   uint64_t n = 1;  // the Nth call of the kind (from 1)
   Action action = Action::Fail;
-  dos::Failure failure = dos::Failure::Other;
+  platform::Failure failure = platform::Failure::Other;
   std::function<void()> call;  // Call: runs before the Nth call, which then goes on
   bool afterCall = false;      // Call: runs right after the Nth call instead
   std::string folder;          // only calls in this host folder count (empty: every call;
@@ -59,9 +59,9 @@ struct FaultRule {
 
 inline constexpr const char* kOpenedByPath = "(opened by path)";
 
-class FaultyFileSystem final : public dos::FileSystem {
+class FaultyFileSystem final : public platform::FileSystem {
  public:
-  explicit FaultyFileSystem(dos::FileSystem& base);
+  explicit FaultyFileSystem(platform::FileSystem& base);
   ~FaultyFileSystem() override;
 
   void Add(FaultRule rule);
@@ -71,8 +71,8 @@ class FaultyFileSystem final : public dos::FileSystem {
   uint64_t CountIn(const std::string& folder, Op op) const;
   std::vector<std::string> Folders() const;  // every folder a call was counted in
 
-  dos::Status OpenRead(const std::string& path, dos::Share share, std::unique_ptr<dos::File>& file) override;
-  dos::Status OpenFolder(const std::string& path, std::unique_ptr<dos::Folder>& folder) override;
+  platform::Status OpenRead(const std::string& path, platform::Share share, std::unique_ptr<platform::File>& file) override;
+  platform::Status OpenFolder(const std::string& path, std::unique_ptr<platform::Folder>& folder) override;
   std::string HostPath(const std::string& path) override { return base_.HostPath(path); }
   char Separator() const override { return base_.Separator(); }
 
@@ -90,20 +90,20 @@ class FaultyFileSystem final : public dos::FileSystem {
   class FaultyFolder;
   // The failure the rules give the call (ok: go on); what is to run after it
   // goes into `after`.
-  dos::Status Check(Op op, const std::string& folder, const std::string& path,
+  platform::Status Check(Op op, const std::string& folder, const std::string& path,
                     std::vector<std::function<void()>>* after = nullptr);
   // Runs the call `f` as the rules say.
   template <typename F>
-  dos::Status Around(Op op, const std::string& folder, const std::string& path, F&& f) {
+  platform::Status Around(Op op, const std::string& folder, const std::string& path, F&& f) {
     std::vector<std::function<void()>> after;
-    dos::Status s = Check(op, folder, path, &after);
+    platform::Status s = Check(op, folder, path, &after);
     if (s.ok()) s = f();
     for (const auto& call : after) call();
     return s;
   }
 
  private:
-  dos::FileSystem& base_;
+  platform::FileSystem& base_;
   mutable std::mutex mutex_;
   std::vector<FaultRule> rules_;
   std::array<std::atomic<uint64_t>, kOpCount> counts_{};

@@ -4,7 +4,7 @@
 
 namespace testing_support {
 
-InProcessRun RunInProcess(Program program, dos::FileSystem& files, const std::vector<std::string>& args,
+InProcessRun RunInProcess(Program program, platform::FileSystem& files, const std::vector<std::string>& args,
                           uint64_t failAllocationAt, uint64_t* allocations, bool terminal, unsigned cpus) {
   CaptureConsole console;
   console.terminal = terminal;
@@ -15,7 +15,7 @@ InProcessRun RunInProcess(Program program, dos::FileSystem& files, const std::ve
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const dos::Services services{files, console, speaker, clock, cpus};
+  const platform::Services services{files, console, speaker, clock, cpus};
   InProcessRun run;
   AllocationFaults::Arm(failAllocationAt);
   run.status = program(static_cast<int>(all.size()), argv.data(), services);

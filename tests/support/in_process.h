@@ -12,7 +12,7 @@
 
 namespace testing_support {
 
-using Program = int (*)(int argc, char** argv, const dos::Services& services);
+using Program = int (*)(int argc, char** argv, const platform::Services& services);
 
 struct InProcessRun {
   int status = -1;
@@ -25,7 +25,7 @@ struct InProcessRun {
 // `args` without the program's name; `failAllocationAt` > 0 makes that
 // allocation of the run fail; `allocations` gets the number counted; `cpus`
 // is what the run may use (more than one: the run shares work out).
-InProcessRun RunInProcess(Program program, dos::FileSystem& files, const std::vector<std::string>& args,
+InProcessRun RunInProcess(Program program, platform::FileSystem& files, const std::vector<std::string>& args,
                           uint64_t failAllocationAt = 0, uint64_t* allocations = nullptr, bool terminal = false,
                           unsigned cpus = 1);
 

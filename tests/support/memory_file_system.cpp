@@ -7,9 +7,9 @@
 
 namespace testing_support {
 
-using dos::Failure;
-using dos::NodeType;
-using dos::Status;
+using platform::Failure;
+using platform::NodeType;
+using platform::Status;
 
 struct MemoryFileSystem::Node {
   NodeType type = NodeType::File;
@@ -66,7 +66,7 @@ Found FindIn(const Node& folder, std::string_view name) {
   }
   std::vector<std::string> matches;
   for (const auto& [n, node] : folder.children)
-    if (dos::EqualIgnoringCaseAZ(n, name)) matches.push_back(n);
+    if (platform::EqualIgnoringCaseAZ(n, name)) matches.push_back(n);
   if (matches.size() == 1) {
     f.onDisk = matches[0];
     f.node = folder.children.at(matches[0]);
@@ -78,7 +78,7 @@ Found FindIn(const Node& folder, std::string_view name) {
     return f;
   }
   f.failure = Failure::Ambiguous;
-  f.reason = dos::reason::kAmbiguous;
+  f.reason = platform::reason::kAmbiguous;
   for (size_t i = 0; i < matches.size(); ++i) f.reason += (i ? ", " : ": ") + matches[i];
   return f;
 }
@@ -93,11 +93,11 @@ struct MemoryFileSystem::Guard {
   AllocationFaults::Pause pause;
 };
 
-class MemoryFileSystem::MemFile final : public dos::File {
+class MemoryFileSystem::MemFile final : public platform::File {
  public:
-  MemFile(MemoryFileSystem& fs, std::shared_ptr<Node> node, std::string path, bool writing, dos::Share share)
+  MemFile(MemoryFileSystem& fs, std::shared_ptr<Node> node, std::string path, bool writing, platform::Share share)
       : fs_(fs), node_(std::move(node)), path_(std::move(path)), writing_(writing), share_(share) {
-    (share_ == dos::Share::DenyReadWrite ? node_->exclusiveOpens : node_->sharedOpens)++;
+    (share_ == platform::Share::DenyReadWrite ? node_->exclusiveOpens : node_->sharedOpens)++;
   }
   ~MemFile() override { Close(); }
 
@@ -143,16 +143,16 @@ class MemoryFileSystem::MemFile final : public dos::File {
     Guard g(fs_);
     if (!open_) return Status();
     open_ = false;
-    (share_ == dos::Share::DenyReadWrite ? node_->exclusiveOpens : node_->sharedOpens)--;
+    (share_ == platform::Share::DenyReadWrite ? node_->exclusiveOpens : node_->sharedOpens)--;
     return Status();
   }
-  Status Info(dos::FileInfo& info) override {
+  Status Info(platform::FileInfo& info) override {
     Guard g(fs_);
     if (!open_) return Err(Failure::Other, path_, "Bad file descriptor");
     info = InfoOf(*node_);
     return Status();
   }
-  Status TakeOwnerAndMode(const dos::FileInfo& from) override {
+  Status TakeOwnerAndMode(const platform::FileInfo& from) override {
     Guard g(fs_);
     if (!open_) return Err(Failure::Other, path_, "Bad file descriptor");
     node_->mode = from.mode & 0777;
@@ -162,8 +162,8 @@ class MemoryFileSystem::MemFile final : public dos::File {
   }
   const std::string& path() const override { return path_; }
 
-  static dos::FileInfo InfoOf(const Node& n) {
-    dos::FileInfo info;
+  static platform::FileInfo InfoOf(const Node& n) {
+    platform::FileInfo info;
     info.type = n.type;
     info.device = 7;
     info.inode = n.inode;
@@ -191,12 +191,12 @@ class MemoryFileSystem::MemFile final : public dos::File {
   std::shared_ptr<Node> node_;
   std::string path_;
   bool writing_;
-  dos::Share share_;
+  platform::Share share_;
   uint64_t position_ = 0;
   bool open_ = true;
 };
 
-class MemoryFileSystem::MemFolder final : public dos::Folder {
+class MemoryFileSystem::MemFolder final : public platform::Folder {
  public:
   MemFolder(MemoryFileSystem& fs, std::shared_ptr<Node> node, std::string path)
       : fs_(fs), node_(std::move(node)), path_(std::move(path)) {}
@@ -207,7 +207,7 @@ class MemoryFileSystem::MemFolder final : public dos::Folder {
 
   const std::string& path() const override { return path_; }
 
-  Status Info(dos::FileInfo& info) override {
+  Status Info(platform::FileInfo& info) override {
     Guard g(fs_);
     info = MemFile::InfoOf(*node_);
     return Status();
@@ -215,9 +215,9 @@ class MemoryFileSystem::MemFolder final : public dos::Folder {
 
   Status Lock() override {
     Guard g(fs_);
-    if (!fs_.options_.locks) return Err(Failure::Unsupported, path_, dos::reason::kNoLocks);
+    if (!fs_.options_.locks) return Err(Failure::Unsupported, path_, platform::reason::kNoLocks);
     if (holdsLock_) return Status();
-    if (node_->locked) return Err(Failure::Busy, path_, dos::reason::kLocked);
+    if (node_->locked) return Err(Failure::Busy, path_, platform::reason::kLocked);
     node_->locked = holdsLock_ = true;
     return Status();
   }
@@ -229,7 +229,7 @@ class MemoryFileSystem::MemFolder final : public dos::Folder {
     return f.node ? Status() : Err(f.failure, Shown(f.onDisk), f.reason);
   }
 
-  Status Stat(std::string_view name, bool follow, dos::FileInfo& info) override {
+  Status Stat(std::string_view name, bool follow, platform::FileInfo& info) override {
     Guard g(fs_);
     const Found f = FindIn(*node_, name);
     if (!f.node) return Err(f.failure, Shown(f.onDisk), f.reason);
@@ -242,11 +242,11 @@ class MemoryFileSystem::MemFolder final : public dos::Folder {
     return Status();
   }
 
-  Status List(std::vector<dos::DirEntry>& entries) override {
+  Status List(std::vector<platform::DirEntry>& entries) override {
     Guard g(fs_);
     entries.clear();
     for (const auto& [name, n] : node_->children) {
-      dos::DirEntry e;
+      platform::DirEntry e;
       e.name = name;
       e.type = n->type;
       if (n->type == NodeType::Link) {
@@ -258,16 +258,16 @@ class MemoryFileSystem::MemFolder final : public dos::Folder {
     return Status();
   }
 
-  Status OpenRead(std::string_view name, dos::Share share, std::unique_ptr<dos::File>& file) override {
+  Status OpenRead(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
     Guard g(fs_);
     file.reset();
     const Found f = FindIn(*node_, name);
     if (!f.node) return Err(f.failure, Shown(f.onDisk), f.reason);
-    if (f.node->type == NodeType::Link) return Err(Failure::IsLink, Shown(f.onDisk), dos::reason::kIsLink);
+    if (f.node->type == NodeType::Link) return Err(Failure::IsLink, Shown(f.onDisk), platform::reason::kIsLink);
     return OpenNode(fs_, f.node, Shown(f.onDisk), share, file);
   }
 
-  Status CreateNew(std::string_view name, dos::Share share, std::unique_ptr<dos::File>& file) override {
+  Status CreateNew(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
     Guard g(fs_);
     file.reset();
     const Found f = FindIn(*node_, name);
@@ -280,16 +280,16 @@ class MemoryFileSystem::MemFolder final : public dos::Folder {
     return Status();
   }
 
-  Status CreateUnnamed(std::unique_ptr<dos::File>& file) override {
+  Status CreateUnnamed(std::unique_ptr<platform::File>& file) override {
     Guard g(fs_);
     file.reset();
     if (!fs_.options_.unnamedFiles) return Err(Failure::Unsupported, path_, "Operation not supported");
     file = std::make_unique<MemFile>(fs_, fs_.NewNode(NodeType::File), path_ + " (unnamed file)", true,
-                                     dos::Share::DenyReadWrite);
+                                     platform::Share::DenyReadWrite);
     return Status();
   }
 
-  Status GiveName(dos::File& unnamed, std::string_view name) override {
+  Status GiveName(platform::File& unnamed, std::string_view name) override {
     Guard g(fs_);
     const Found f = FindIn(*node_, name);
     if (f.node) return Err(Failure::Exists, Shown(f.onDisk), "File exists");
@@ -336,7 +336,7 @@ class MemoryFileSystem::MemFolder final : public dos::Folder {
     const Found target = FindIn(*node_, name);
     if (target.node) return Err(Failure::Exists, Shown(target.onDisk), "File exists");
     if (target.failure != Failure::NotFound) return Err(target.failure, Shown(target.onDisk), target.reason);
-    if (!fs_.options_.hardLinks) return Err(Failure::Unsupported, Shown(target.onDisk), dos::reason::kNoLinks);
+    if (!fs_.options_.hardLinks) return Err(Failure::Unsupported, Shown(target.onDisk), platform::reason::kNoLinks);
     if (source.node->type != NodeType::File) return Err(Failure::Denied, Shown(source.onDisk), "Operation not permitted");
     node_->children[target.onDisk] = source.node;
     fs_.Touch(*node_);
@@ -356,12 +356,12 @@ class MemoryFileSystem::MemFolder final : public dos::Folder {
   Status Sync() override { return Status(); }
 
   static Status OpenNode(MemoryFileSystem& fs, const std::shared_ptr<Node>& n, const std::string& shown,
-                         dos::Share share, std::unique_ptr<dos::File>& file) {
+                         platform::Share share, std::unique_ptr<platform::File>& file) {
     if (n->type != NodeType::File)
-      return Err(Failure::NotAFile, shown, n->type == NodeType::Folder ? "a folder, not a file" : dos::reason::kNotAFile);
-    const bool conflict = share == dos::Share::DenyReadWrite ? (n->exclusiveOpens > 0 || n->sharedOpens > 0)
+      return Err(Failure::NotAFile, shown, n->type == NodeType::Folder ? "a folder, not a file" : platform::reason::kNotAFile);
+    const bool conflict = share == platform::Share::DenyReadWrite ? (n->exclusiveOpens > 0 || n->sharedOpens > 0)
                                                               : n->exclusiveOpens > 0;
-    if (conflict) return Err(Failure::Busy, shown, dos::reason::kHeldOpen);
+    if (conflict) return Err(Failure::Busy, shown, platform::reason::kHeldOpen);
     file = std::make_unique<MemFile>(fs, n, shown, false, share);
     return Status();
   }
@@ -410,7 +410,7 @@ std::shared_ptr<Node> MemoryFileSystem::Walk(const std::string& path, bool makeF
   std::shared_ptr<Node> at = root_;
   std::vector<std::string> trail;  // the folders walked, for ".." and relative links
   std::vector<std::shared_ptr<Node>> stack{root_};
-  const std::vector<std::string_view> names = dos::SplitNames(path);
+  const std::vector<std::string_view> names = platform::SplitNames(path);
   int hops = 0;
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string_view name = names[i];
@@ -447,18 +447,18 @@ std::shared_ptr<Node> MemoryFileSystem::Walk(const std::string& path, bool makeF
   return at;
 }
 
-dos::Status MemoryFileSystem::OpenRead(const std::string& path, dos::Share share, std::unique_ptr<dos::File>& file) {
+platform::Status MemoryFileSystem::OpenRead(const std::string& path, platform::Share share, std::unique_ptr<platform::File>& file) {
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   AllocationFaults::Pause pause;
   file.reset();
   const std::string shown = HostPath(path);
   if (path.size() >= 2 && path[1] == ':') return Err(Failure::NotFound, path, "a drive letter has no meaning here");
-  const std::vector<std::string_view> names = dos::SplitNames(path);
+  const std::vector<std::string_view> names = platform::SplitNames(path);
   if (names.empty()) return Err(Failure::NotAFile, shown, "a folder, not a file");
   std::string folder;
   for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + std::string(names[i]);
   const std::shared_ptr<Node> parent = Walk(folder, false, true);
-  if (!parent || parent->type != NodeType::Folder) return Err(Failure::NotFound, shown, dos::reason::kNoFolder);
+  if (!parent || parent->type != NodeType::Folder) return Err(Failure::NotFound, shown, platform::reason::kNoFolder);
   const Found f = FindIn(*parent, names.back());
   if (!f.node) return Err(f.failure, shown, f.reason);
   const std::shared_ptr<Node> n = Walk(folder + "/" + f.onDisk, false, true);  // a configuration file may be a link
@@ -466,14 +466,14 @@ dos::Status MemoryFileSystem::OpenRead(const std::string& path, dos::Share share
   return MemFolder::OpenNode(*this, n, shown, share, file);
 }
 
-dos::Status MemoryFileSystem::OpenFolder(const std::string& path, std::unique_ptr<dos::Folder>& folder) {
+platform::Status MemoryFileSystem::OpenFolder(const std::string& path, std::unique_ptr<platform::Folder>& folder) {
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   AllocationFaults::Pause pause;
   folder.reset();
   const std::string shown = HostPath(path);
   if (path.size() >= 2 && path[1] == ':') return Err(Failure::NotFound, path, "a drive letter has no meaning here");
   const std::shared_ptr<Node> n = Walk(path, false, true);
-  if (!n || n->type != NodeType::Folder) return Err(Failure::NotFound, shown, dos::reason::kNoFolder);
+  if (!n || n->type != NodeType::Folder) return Err(Failure::NotFound, shown, platform::reason::kNoFolder);
   folder = std::make_unique<MemFolder>(*this, n, shown);
   return Status();
 }
@@ -484,7 +484,7 @@ std::string MemoryFileSystem::HostPath(const std::string& path) {
   if (path.size() >= 2 && path[1] == ':') return path;
   std::string out;
   std::shared_ptr<Node> at = root_;
-  for (std::string_view name : dos::SplitNames(path)) {
+  for (std::string_view name : platform::SplitNames(path)) {
     std::string spelt(name);
     if (at && at->type == NodeType::Folder && name != "." && name != "..") {
       const Found f = FindIn(*at, name);
@@ -503,7 +503,7 @@ std::string MemoryFileSystem::HostPath(const std::string& path) {
 void MemoryFileSystem::Put(const std::string& path, const std::string& bytes) {
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   AllocationFaults::Pause pause;
-  const std::vector<std::string_view> names = dos::SplitNames(path);
+  const std::vector<std::string_view> names = platform::SplitNames(path);
   std::string folder;
   for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + std::string(names[i]);
   const std::shared_ptr<Node> parent = Walk(folder, true, true);
@@ -530,7 +530,7 @@ void MemoryFileSystem::MakeFolder(const std::string& path) {
 void MemoryFileSystem::MakeLink(const std::string& path, const std::string& target) {
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   AllocationFaults::Pause pause;
-  const std::vector<std::string_view> names = dos::SplitNames(path);
+  const std::vector<std::string_view> names = platform::SplitNames(path);
   std::string folder;
   for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + std::string(names[i]);
   auto link = NewNode(NodeType::Link);
@@ -541,7 +541,7 @@ void MemoryFileSystem::MakeLink(const std::string& path, const std::string& targ
 void MemoryFileSystem::MakeOther(const std::string& path) {
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   AllocationFaults::Pause pause;
-  const std::vector<std::string_view> names = dos::SplitNames(path);
+  const std::vector<std::string_view> names = platform::SplitNames(path);
   std::string folder;
   for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + std::string(names[i]);
   Walk(folder, true, true)->children[std::string(names.back())] = NewNode(NodeType::Other);
@@ -550,7 +550,7 @@ void MemoryFileSystem::MakeOther(const std::string& path) {
 void MemoryFileSystem::Remove(const std::string& path) {
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   AllocationFaults::Pause pause;
-  const std::vector<std::string_view> names = dos::SplitNames(path);
+  const std::vector<std::string_view> names = platform::SplitNames(path);
   std::string folder;
   for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + std::string(names[i]);
   if (auto parent = Walk(folder, false, true)) parent->children.erase(std::string(names.back()));

@@ -18,7 +18,7 @@
 
 namespace testing_support {
 
-class MemoryFileSystem final : public dos::FileSystem {
+class MemoryFileSystem final : public platform::FileSystem {
  public:
   struct Options {
     bool hardLinks = true;
@@ -30,8 +30,8 @@ class MemoryFileSystem final : public dos::FileSystem {
   explicit MemoryFileSystem(Options options);
   ~MemoryFileSystem() override;
 
-  dos::Status OpenRead(const std::string& path, dos::Share share, std::unique_ptr<dos::File>& file) override;
-  dos::Status OpenFolder(const std::string& path, std::unique_ptr<dos::Folder>& folder) override;
+  platform::Status OpenRead(const std::string& path, platform::Share share, std::unique_ptr<platform::File>& file) override;
+  platform::Status OpenFolder(const std::string& path, std::unique_ptr<platform::Folder>& folder) override;
   std::string HostPath(const std::string& path) override;
 
   // For tests, paths in "/" or "\" from the root, exactly as spelt.
@@ -69,7 +69,7 @@ class MemoryFileSystem final : public dos::FileSystem {
 
  private:
   std::shared_ptr<Node> Walk(const std::string& path, bool makeFolders, bool follow) const;
-  std::shared_ptr<Node> NewNode(dos::NodeType type);
+  std::shared_ptr<Node> NewNode(platform::NodeType type);
   int64_t Stamp();
   void Touch(Node& node);
 

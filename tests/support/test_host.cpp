@@ -2,7 +2,7 @@
 
 namespace testing_support {
 
-bool FixedClock::LocalDate(int64_t timeNs, dos::CivilDate& date) {
+bool FixedClock::LocalDate(int64_t timeNs, platform::CivilDate& date) {
   int64_t seconds = timeNs / 1000000000;
   if (timeNs % 1000000000 < 0) --seconds;
   int64_t days = seconds / 86400;

@@ -12,7 +12,7 @@
 
 namespace testing_support {
 
-class CaptureConsole final : public dos::Console {
+class CaptureConsole final : public platform::Console {
  public:
   std::string out;  // standard output, bytes as written
   std::string err;  // standard error
@@ -30,18 +30,18 @@ class CaptureConsole final : public dos::Console {
   }
 };
 
-class RecordingSpeaker final : public dos::Speaker {
+class RecordingSpeaker final : public platform::Speaker {
  public:
   int tones = 0;
   void Tone(unsigned, unsigned) override { ++tones; }
 };
 
-class FixedClock final : public dos::Clock {
+class FixedClock final : public platform::Clock {
  public:
   int64_t now = 1700000000LL * 1000000000LL;  // in November 2023
   int64_t NowNs() override { return now; }
   // UTC days, so that a test means the same in every time zone.
-  bool LocalDate(int64_t timeNs, dos::CivilDate& date) override;
+  bool LocalDate(int64_t timeNs, platform::CivilDate& date) override;
 };
 
 }  // namespace testing_support

@@ -10,8 +10,8 @@
 namespace listchk {
 namespace {
 
-using dos::DirEntry;
-using dos::NodeType;
+using platform::DirEntry;
+using platform::NodeType;
 
 AreaList ListOf(const std::string& text) {
   AreaList list;

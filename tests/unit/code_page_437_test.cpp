@@ -53,7 +53,7 @@ TEST(CodePage437, EveryByteShowsItsCharacter) {
   const std::vector<char32_t> expected = Expected();
   ASSERT_EQ(expected.size(), 256u);
   for (int b = 0; b < 256; ++b)
-    EXPECT_EQ(static_cast<char32_t>(dos::CodePage437ToUnicode(static_cast<uint8_t>(b))), expected[b])
+    EXPECT_EQ(static_cast<char32_t>(platform::CodePage437ToUnicode(static_cast<uint8_t>(b))), expected[b])
         << "byte 0x" << std::hex << b;
 }
 
@@ -63,17 +63,17 @@ TEST(CodePage437, SpotChecks) {
       {0x80, 0x00C7}, {0x9E, 0x20A7}, {0xC9, 0x2554}, {0xFF, 0x00A0}, {0x0A, 0x000A}, {0x7F, 0x007F},
   };
   for (const auto& [byte, codePoint] : spots)
-    EXPECT_EQ(static_cast<char32_t>(dos::CodePage437ToUnicode(byte)), codePoint) << "byte 0x" << std::hex << +byte;
+    EXPECT_EQ(static_cast<char32_t>(platform::CodePage437ToUnicode(byte)), codePoint) << "byte 0x" << std::hex << +byte;
 }
 
 TEST(CodePage437, AsciiIsUnchanged) {
   const std::string ascii = AllBytes().substr(0, 0x80);
-  EXPECT_EQ(dos::CodePage437ToUtf8(ascii), ascii);
-  const std::u16string utf16 = dos::CodePage437ToUtf16(ascii);
+  EXPECT_EQ(platform::CodePage437ToUtf8(ascii), ascii);
+  const std::u16string utf16 = platform::CodePage437ToUtf16(ascii);
   ASSERT_EQ(utf16.size(), ascii.size());
   for (size_t i = 0; i < ascii.size(); ++i) EXPECT_EQ(utf16[i], static_cast<char16_t>(i));
-  EXPECT_EQ(dos::CodePage437ToUtf8(""), "");
-  EXPECT_EQ(dos::CodePage437ToUtf16(""), u"");
+  EXPECT_EQ(platform::CodePage437ToUtf8(""), "");
+  EXPECT_EQ(platform::CodePage437ToUtf16(""), u"");
 }
 
 TEST(CodePage437, AllBytesGoThereAndBack) {
@@ -83,12 +83,12 @@ TEST(CodePage437, AllBytesGoThereAndBack) {
   ASSERT_EQ(back.size(), 256u) << "two bytes show the same character";
 
   const std::string bytes = AllBytes();
-  const std::string utf8 = dos::CodePage437ToUtf8(bytes);
+  const std::string utf8 = platform::CodePage437ToUtf8(bytes);
   std::string fromUtf8;
   for (char32_t c : DecodeUtf8(utf8)) fromUtf8.push_back(static_cast<char>(back.at(c)));
   EXPECT_EQ(fromUtf8, bytes);
 
-  const std::u16string utf16 = dos::CodePage437ToUtf16(bytes);
+  const std::u16string utf16 = platform::CodePage437ToUtf16(bytes);
   std::string fromUtf16;
   for (char16_t c : utf16) fromUtf16.push_back(static_cast<char>(back.at(c)));
   EXPECT_EQ(fromUtf16, bytes);
@@ -97,17 +97,17 @@ TEST(CodePage437, AllBytesGoThereAndBack) {
 TEST(CodePage437, TextConvertedInPiecesEqualsTheWhole) {
   std::string text;
   for (int k = 0; k < 40; ++k) text += "\xFE Loading \xB3\xC4\x9B" + std::to_string(k) + "\xE1\n";
-  const std::string whole = dos::CodePage437ToUtf8(text);
+  const std::string whole = platform::CodePage437ToUtf8(text);
   for (size_t piece : {size_t{1}, size_t{2}, size_t{7}, size_t{64}}) {
     std::string joined;
     for (size_t at = 0; at < text.size(); at += piece) {
       const size_t n = std::min(piece, text.size() - at);
-      char out[64 * dos::kUtf8PerCodePage437Byte];
-      joined.append(out, dos::CodePage437ToUtf8(text.data() + at, n, out));
+      char out[64 * platform::kUtf8PerCodePage437Byte];
+      joined.append(out, platform::CodePage437ToUtf8(text.data() + at, n, out));
     }
     EXPECT_EQ(joined, whole) << "pieces of " << piece;
   }
-  EXPECT_EQ(dos::CodePage437ToUtf8("\xFE USAGE"), "\xE2\x96\xA0 USAGE");
+  EXPECT_EQ(platform::CodePage437ToUtf8("\xFE USAGE"), "\xE2\x96\xA0 USAGE");
 }
 
 // The C library's own table, where it has one, agrees on every upper byte.
@@ -123,7 +123,7 @@ TEST(CodePage437, AgreesWithTheSystemConverter) {
   iconv_close(cd);
   ASSERT_NE(done, static_cast<size_t>(-1));
   out.resize(out.size() - toLeft);
-  EXPECT_EQ(dos::CodePage437ToUtf8(AllBytes().substr(0x80)), out);
+  EXPECT_EQ(platform::CodePage437ToUtf8(AllBytes().substr(0x80)), out);
 }
 
 }  // namespace

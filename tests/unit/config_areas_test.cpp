@@ -15,7 +15,7 @@
 
 namespace {
 
-using bbs::ConfigAreas;
+using common::ConfigAreas;
 using testing_support::TestFile;
 
 template <size_t N>
@@ -45,10 +45,10 @@ std::string Area(const std::string& line, const std::string& directory) {
   return "area [" + line + "] in [" + directory + "]";
 }
 std::string TooLong(const std::string& firstRead) {
-  return "skipped [" + firstRead + "]: " + bbs::Fill(bbs::text::LineTooLong(), ConfigAreas::Shown(firstRead));
+  return "skipped [" + firstRead + "]: " + common::Fill(common::text::LineTooLong(), ConfigAreas::Shown(firstRead));
 }
 std::string DirectoryTooLong(const std::string& line) {
-  return "skipped [" + line + "]: " + bbs::Fill(bbs::text::DirectoryTooLong(), ConfigAreas::Shown(line));
+  return "skipped [" + line + "]: " + common::Fill(common::text::DirectoryTooLong(), ConfigAreas::Shown(line));
 }
 const std::string kEnd = "end";
 const std::string kReadError = "read error";
@@ -56,7 +56,7 @@ const std::string kReadError = "read error";
 // Every answer of Next() up to End or ReadError, and then three more of the
 // same: the reader never goes on after either.
 std::vector<std::string> ReadAreas(TestFile& file, size_t block, int* readErrorCode = nullptr) {
-  dos::TextReader reader(file, block);
+  platform::TextReader reader(file, block);
   ConfigAreas areas(reader);
   std::vector<std::string> got;
   for (int guard = 0; guard < 1000; ++guard) {
@@ -141,7 +141,7 @@ TEST(ConfigAreas, ReadsTheAreaLinesAtEveryBlockSize) {
 
 TEST(ConfigAreas, ReadsNothingBeforeTheFirstCall) {
   TestFile file(kHeader + "C:\\AREA\r\n");
-  dos::TextReader reader(file);
+  platform::TextReader reader(file);
   ConfigAreas areas(reader);
   EXPECT_EQ(file.readCalls, 0u);
   EXPECT_EQ(Describe(areas.Next()), Area("C:\\AREA\n", "C:\\AREA\\"));
@@ -194,9 +194,9 @@ TEST(ConfigAreas, ShownStopsAtTheNulAndLeavesTheLineFeedOut) {
 }
 
 TEST(ConfigAreas, TheNotesSayWhatTheBoundsAre) {
-  EXPECT_EQ(bbs::Fill(bbs::text::LineTooLong(), "C:\\X"),
+  EXPECT_EQ(common::Fill(common::text::LineTooLong(), "C:\\X"),
             "* NOTE: Area C:\\X... Skipped: Its Line Is Longer Than 148 Characters!!\n");
-  EXPECT_EQ(bbs::Fill(bbs::text::DirectoryTooLong(), "C:\\X"),
+  EXPECT_EQ(common::Fill(common::text::DirectoryTooLong(), "C:\\X"),
             "* NOTE: Area C:\\X Skipped: Its Directory Is Longer Than 139 Characters!!\n");
 }
 

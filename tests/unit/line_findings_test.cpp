@@ -464,7 +464,7 @@ TEST(ReadHeader, AgreesWithTheReadsItStandsFor) {
 
     char buffer[152];
     MemorySource forTidylist(raw);
-    dos::TextReader tidylist(forTidylist.file);
+    platform::TextReader tidylist(forTidylist.file);
     long taken = 0;
     bool stopped = false, byDate = false;
     const int bounds[3] = {50, 20, 20};
@@ -478,7 +478,7 @@ TEST(ReadHeader, AgreesWithTheReadsItStandsFor) {
       }
     }
     MemorySource forOthers(raw);
-    dos::TextReader others(forOthers.file);
+    platform::TextReader others(forOthers.file);
     long skipped = 0;
     for (int k = 0; k < 3; ++k) skipped += others.ReadLine(buffer, 150);
 
@@ -546,11 +546,11 @@ std::string WellFormedList(std::mt19937& rng) {
 // text mode reads it back.
 std::string Rewrite(const std::string& list, tidylist::SortMode mode) {
   tidylist::EntryTable table;
-  tidylist::TakeListText(bbs::Bytes(list.begin(), list.end()), table);
+  tidylist::TakeListText(common::Bytes(list.begin(), list.end()), table);
   tidylist::LoadList(table, true, true);
   tidylist::SortEntries(table, mode);
   testing_support::TestFile out;
-  dos::TextWriter writer(out);
+  platform::TextWriter writer(out);
   tidylist::WriteNewList(table, writer);
   writer.Flush();
   std::string text;

@@ -41,7 +41,7 @@ std::string TextModeOf(const std::string& raw) {
 
 EntryTable Taken(const std::string& raw) {
   EntryTable table;
-  TakeListText(bbs::Bytes(raw.begin(), raw.end()), table);
+  TakeListText(common::Bytes(raw.begin(), raw.end()), table);
   return table;
 }
 
@@ -104,7 +104,7 @@ TEST(TakeListText, KeepsWhatFollowsTheMarkOnlyWhenItHoldsMoreThanLineEnds) {
   }
   // A table used before keeps nothing of its old rest.
   EntryTable table = Taken("A\x1A" "rest");
-  TakeListText(bbs::Bytes{'B'}, table);
+  TakeListText(common::Bytes{'B'}, table);
   EXPECT_EQ(Text(table.text), "B");
   EXPECT_TRUE(table.afterEof.empty());
 }
@@ -123,7 +123,7 @@ Filed Load(const std::string& raw, bool reformat = false, bool capitalize = fals
   for (const LineSpan& s : table.passThrough) f.passThrough.push_back(Span(table, s));
   f.entryCount = table.file.size();
   testing_support::TestFile entries, whole;
-  dos::TextWriter entryWriter(entries, 5), wholeWriter(whole, 5);
+  platform::TextWriter entryWriter(entries, 5), wholeWriter(whole, 5);
   WriteEntries(table, entryWriter);
   WriteNewList(table, wholeWriter);
   EXPECT_TRUE(entryWriter.Flush());
@@ -169,7 +169,7 @@ TEST(LoadList, ContinuationsFollowTheirEntryAndEmptyLinesGo) {
   // Capitalized are the continuation lines of entries only: the orphan passes
   // through as it stood, however the list is split into parts.
   for (uint64_t partBytes : {kLoadPartBytes, uint64_t{1}, uint64_t{9}}) {
-    bbs::WorkPool pool(3);
+    common::WorkPool pool(3);
     EntryTable table = Taken("\x02orphan one\nA first\n\x02one two\n");
     LoadList(table, false, true, &pool, partBytes);
     ASSERT_EQ(table.passThrough.size(), 1u);
@@ -205,7 +205,7 @@ TEST(LoadList, ALoadedTableTakesNothingOfAnEarlierOne) {
   EntryTable table = Taken("\x01head\nA one\n\x02more\nB two\n");
   LoadList(table, false, false);
   table.order = {1, 0};
-  TakeListText(bbs::Bytes{'C', '\n'}, table);
+  TakeListText(common::Bytes{'C', '\n'}, table);
   LoadList(table, false, false);
   EXPECT_EQ(table.file.size(), 1u);
   EXPECT_TRUE(table.continuations.empty());

@@ -47,10 +47,10 @@ std::string Show(const std::string& s) {
 // loader, the entries written back with CR LF.
 std::string TidylistPass(const std::string& list) {
   tidylist::EntryTable table;
-  tidylist::TakeListText(bbs::Bytes(list.begin(), list.end()), table);
+  tidylist::TakeListText(common::Bytes(list.begin(), list.end()), table);
   tidylist::LoadList(table, true, true);
   testing_support::TestFile out;
-  dos::TextWriter writer(out);
+  platform::TextWriter writer(out);
   tidylist::WriteNewList(table, writer);
   writer.Flush();
   return out.written;

@@ -64,15 +64,15 @@ struct Loaded {
   std::string written;  // the new list as written
 };
 
-Loaded Load(const std::string& list, bbs::WorkPool* pool, uint64_t partBytes, size_t perBlock, bool serialWriter,
+Loaded Load(const std::string& list, common::WorkPool* pool, uint64_t partBytes, size_t perBlock, bool serialWriter,
             tidylist::SortMode mode, bool sort) {
   Loaded out;
-  tidylist::TakeListText(bbs::Bytes(list.begin(), list.end()), out.table, pool, partBytes);
+  tidylist::TakeListText(common::Bytes(list.begin(), list.end()), out.table, pool, partBytes);
   tidylist::LoadList(out.table, true, true, pool, partBytes);
   if (sort) tidylist::SortEntries(out.table, mode, pool);
   testing_support::TestFile file;
   if (serialWriter) {
-    dos::TextWriter writer(file);
+    platform::TextWriter writer(file);
     tidylist::WriteNewList(out.table, writer);
     EXPECT_TRUE(writer.Flush());
   } else {
@@ -101,8 +101,8 @@ void ExpectSameTable(const EntryTable& a, const EntryTable& b) {
 
 TEST(ParallelLoad, EveryPartingGivesTheSameTableAndBytes) {
   std::mt19937 rng(2026);
-  std::unique_ptr<bbs::WorkPool> pools[] = {std::make_unique<bbs::WorkPool>(2), std::make_unique<bbs::WorkPool>(3),
-                                            std::make_unique<bbs::WorkPool>(8)};
+  std::unique_ptr<common::WorkPool> pools[] = {std::make_unique<common::WorkPool>(2), std::make_unique<common::WorkPool>(3),
+                                            std::make_unique<common::WorkPool>(8)};
   const tidylist::SortMode modes[] = {tidylist::SortMode::Name, tidylist::SortMode::DateAscending,
                                       tidylist::SortMode::DateDescending};
   for (int round = 0; round < 24; ++round) {
@@ -128,10 +128,10 @@ TEST(ParallelLoad, EveryPartingGivesTheSameTableAndBytes) {
 TEST(ParallelLoad, AFailedWriteStopsTheBlocks) {
   std::mt19937 rng(7);
   const std::string list = RandomList(rng, 2000);
-  bbs::WorkPool pool(4);
+  common::WorkPool pool(4);
   for (int failAt = 1; failAt <= 6; ++failAt) {
     EntryTable table;
-    tidylist::TakeListText(bbs::Bytes(list.begin(), list.end()), table, &pool, 64);
+    tidylist::TakeListText(common::Bytes(list.begin(), list.end()), table, &pool, 64);
     tidylist::LoadList(table, true, true, &pool, 64);
     testing_support::TestFile file;
     file.failWriteCall = failAt;

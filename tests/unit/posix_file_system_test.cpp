@@ -29,7 +29,7 @@
 #include "services.h"
 #include "text_mode.h"
 
-namespace dos {
+namespace platform {
 // Failures by name in the messages of failed checks.
 const char* FailureName(Failure f) {
   switch (f) {
@@ -54,18 +54,18 @@ void PrintTo(NodeType t, std::ostream* os) {
   static const char* const kNames[] = {"Missing", "File", "Folder", "Link", "Other"};
   *os << kNames[static_cast<int>(t)];
 }
-}  // namespace dos
+}  // namespace platform
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using dos::Failure;
-using dos::NodeType;
-using dos::Share;
-using dos::Status;
-using dos::posix::PosixFileSystem;
-using dos::posix::PosixOptions;
+using platform::Failure;
+using platform::NodeType;
+using platform::Share;
+using platform::Status;
+using platform::posix::PosixFileSystem;
+using platform::posix::PosixOptions;
 
 template <size_t N>
 std::string Bytes(const char (&literal)[N]) {
@@ -77,12 +77,12 @@ const uint8_t* U(const std::string& s) { return reinterpret_cast<const uint8_t*>
 // "Failure code", and the path and reason behind it, for messages.
 std::string Describe(const Status& s) {
   if (s.ok()) return "ok";
-  return std::string(dos::FailureName(s.failure())) + " " + std::to_string(s.code()) + " (" + s.path() + ": " +
+  return std::string(platform::FailureName(s.failure())) + " " + std::to_string(s.code()) + " (" + s.path() + ": " +
          s.reason() + ")";
 }
 // Only what the programs act on: the failure and the system's code.
 std::string Short(const Status& s) {
-  return s.ok() ? "ok" : std::string(dos::FailureName(s.failure())) + " " + std::to_string(s.code());
+  return s.ok() ? "ok" : std::string(platform::FailureName(s.failure())) + " " + std::to_string(s.code());
 }
 
 void Put(const std::string& path, const std::string& bytes) {
@@ -118,7 +118,7 @@ std::vector<std::string> NamesIn(const std::string& folder) {
 }
 
 // All of a file from where it stands, in small reads.
-std::string ReadAll(dos::File& f) {
+std::string ReadAll(platform::File& f) {
   std::string out;
   uint8_t buffer[1000];
   for (;;) {
@@ -130,20 +130,20 @@ std::string ReadAll(dos::File& f) {
   }
 }
 
-std::string ReadFile(dos::FileSystem& files, const std::string& path) {
-  std::unique_ptr<dos::File> f;
+std::string ReadFile(platform::FileSystem& files, const std::string& path) {
+  std::unique_ptr<platform::File> f;
   const Status s = files.OpenRead(path, Share::DenyNone, f);
   return s.ok() ? ReadAll(*f) : "<" + Describe(s) + ">";
 }
 
-std::unique_ptr<dos::Folder> OpenFolder(dos::FileSystem& files, const std::string& path) {
-  std::unique_ptr<dos::Folder> folder;
+std::unique_ptr<platform::Folder> OpenFolder(platform::FileSystem& files, const std::string& path) {
+  std::unique_ptr<platform::Folder> folder;
   const Status s = files.OpenFolder(path, folder);
   EXPECT_TRUE(s.ok()) << path << ": " << Describe(s);
   return folder;
 }
 
-std::string Found(dos::Folder& folder, const std::string& name) {
+std::string Found(platform::Folder& folder, const std::string& name) {
   std::string onDisk;
   const Status s = folder.Find(name, onDisk);
   return s.ok() ? onDisk : "<" + Short(s) + ">";
@@ -239,18 +239,18 @@ class Holder {
 // What a Holder opens stays open: it is never freed, and the process ends by a kill.
 bool HoldOpen(const std::string& path, Share share) {
   auto* files = new PosixFileSystem;
-  auto* file = new std::unique_ptr<dos::File>;
+  auto* file = new std::unique_ptr<platform::File>;
   return files->OpenRead(path, share, *file).ok();
 }
 bool HoldNew(const std::string& folderPath, const std::string& name, Share share) {
   auto* files = new PosixFileSystem;
-  auto* folder = new std::unique_ptr<dos::Folder>;
-  auto* file = new std::unique_ptr<dos::File>;
+  auto* folder = new std::unique_ptr<platform::Folder>;
+  auto* file = new std::unique_ptr<platform::File>;
   return files->OpenFolder(folderPath, *folder).ok() && (*folder)->CreateNew(name, share, *file).ok();
 }
 bool HoldLock(const std::string& folderPath) {
   auto* files = new PosixFileSystem;
-  auto* folder = new std::unique_ptr<dos::Folder>;
+  auto* folder = new std::unique_ptr<platform::Folder>;
   return files->OpenFolder(folderPath, *folder).ok() && (*folder)->Lock().ok();
 }
 
@@ -294,12 +294,12 @@ TEST_F(PosixFileSystemTest, PathsResolveWithoutRegardToLetterCase) {
       ".\\SUB\\.\\AREA1\\SFFILES.BBS", "SUB\\AREA1\\..\\AREA1\\SFFILES.BBS", root + "\\SUB\\AREA1\\SFFILES.BBS",
   };
   for (const std::string& path : spellings) {
-    std::unique_ptr<dos::File> f;
+    std::unique_ptr<platform::File> f;
     const Status s = files_.OpenRead(path, Share::DenyWrite, f);
     ASSERT_TRUE(s.ok()) << path << ": " << Describe(s);
     EXPECT_EQ(ReadAll(*f), "one\r\ntwo\r\n") << path << ": the bytes as they stand; text mode is done above";
   }
-  std::unique_ptr<dos::File> f;
+  std::unique_ptr<platform::File> f;
   ASSERT_TRUE(files_.OpenRead("SUB\\AREA1\\SFFILES.BBS", Share::DenyWrite, f).ok());
   EXPECT_EQ(f->path(), Here("sub/area1/sffiles.bbs"));
 
@@ -307,9 +307,9 @@ TEST_F(PosixFileSystemTest, PathsResolveWithoutRegardToLetterCase) {
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder->path(), Here("sub/area1"));
   EXPECT_EQ(Found(*folder, "SFFILES.BBS"), "sffiles.bbs");
-  dos::FileInfo byName, byFile;
+  platform::FileInfo byName, byFile;
   ASSERT_TRUE(folder->Stat("SFFiles.bbs", false, byName).ok());
-  std::unique_ptr<dos::File> g;
+  std::unique_ptr<platform::File> g;
   ASSERT_TRUE(folder->OpenRead("sffiles.BBS", Share::DenyNone, g).ok());
   ASSERT_TRUE(g->Info(byFile).ok());
   EXPECT_TRUE(byName.SameFile(byFile));
@@ -317,10 +317,10 @@ TEST_F(PosixFileSystemTest, PathsResolveWithoutRegardToLetterCase) {
   EXPECT_EQ(byName.size, 10u);
   EXPECT_EQ(byFile.size, 10u);
 
-  std::unique_ptr<dos::File> none;
+  std::unique_ptr<platform::File> none;
   Status s = files_.OpenRead("SUB\\AREA2\\SFFILES.BBS", Share::DenyNone, none);
   EXPECT_EQ(s.failure(), Failure::NotFound);
-  EXPECT_EQ(s.reason(), dos::reason::kNoFolder);
+  EXPECT_EQ(s.reason(), platform::reason::kNoFolder);
   EXPECT_FALSE(none);
   s = files_.OpenRead("SUB\\AREA1\\SFFILES.TDL", Share::DenyNone, none);
   EXPECT_EQ(s.failure(), Failure::NotFound);
@@ -338,22 +338,22 @@ TEST_F(PosixFileSystemTest, ExactSpellingFirstThenAmbiguity) {
   EXPECT_EQ(ReadFile(files_, "DATA.TXT"), "upper");
   EXPECT_EQ(ReadFile(files_, "Data.txt"), "mixed");
 
-  std::unique_ptr<dos::File> f;
+  std::unique_ptr<platform::File> f;
   Status s = files_.OpenRead("data.txt", Share::DenyNone, f);
   EXPECT_EQ(s.failure(), Failure::Ambiguous);
   EXPECT_EQ(s.code(), 0);
   EXPECT_EQ(s.path(), Here("data.txt"));
-  EXPECT_EQ(s.reason(), std::string(dos::reason::kAmbiguous) + ": DATA.TXT, Data.txt");
+  EXPECT_EQ(s.reason(), std::string(platform::reason::kAmbiguous) + ": DATA.TXT, Data.txt");
   s = files_.OpenRead("DIR\\X", Share::DenyNone, f);
   EXPECT_EQ(s.failure(), Failure::Ambiguous) << "a folder on the way, too";
-  EXPECT_EQ(s.reason(), std::string(dos::reason::kAmbiguous) + ": Dir, dir");
-  std::unique_ptr<dos::Folder> folder;
+  EXPECT_EQ(s.reason(), std::string(platform::reason::kAmbiguous) + ": Dir, dir");
+  std::unique_ptr<platform::Folder> folder;
   EXPECT_EQ(files_.OpenFolder("DIR", folder).failure(), Failure::Ambiguous);
 
   auto here = OpenFolder(files_, ".");
   ASSERT_TRUE(here);
   Put("other", "x");
-  dos::FileInfo info;
+  platform::FileInfo info;
   std::string onDisk;
   EXPECT_EQ(here->Find("data.txt", onDisk).failure(), Failure::Ambiguous);
   EXPECT_EQ(here->Stat("data.txt", false, info).failure(), Failure::Ambiguous);
@@ -375,7 +375,7 @@ TEST_F(PosixFileSystemTest, NewNamesTakeTheSpellingGivenAndNeverDoubleAName) {
   Put("sub/area1/sffiles.bbs", "");
   auto folder = OpenFolder(files_, "SUB\\AREA1");
   ASSERT_TRUE(folder);
-  std::unique_ptr<dos::File> f;
+  std::unique_ptr<platform::File> f;
   ASSERT_TRUE(folder->CreateNew("00000001.TMP", Share::DenyReadWrite, f).ok());
   EXPECT_EQ(f->path(), Here("sub/area1/00000001.TMP"));
   const std::string bytes = Bytes("a\nb\0\r\n\x1A");
@@ -385,7 +385,7 @@ TEST_F(PosixFileSystemTest, NewNamesTakeTheSpellingGivenAndNeverDoubleAName) {
   EXPECT_TRUE(f->Close().ok()) << "a second close gives the first one's result";
   EXPECT_EQ(Get("sub/area1/00000001.TMP"), bytes) << "written as they stand";
 
-  std::unique_ptr<dos::File> g;
+  std::unique_ptr<platform::File> g;
   Status s = folder->CreateNew("SFFILES.BBS", Share::DenyNone, g);
   EXPECT_EQ(s.failure(), Failure::Exists) << "the name is there in another letter case";
   EXPECT_EQ(s.code(), EEXIST);
@@ -394,7 +394,7 @@ TEST_F(PosixFileSystemTest, NewNamesTakeTheSpellingGivenAndNeverDoubleAName) {
   EXPECT_EQ(folder->CreateNew("00000001.tmp", Share::DenyNone, g).failure(), Failure::Exists);
   EXPECT_EQ(folder->Rename("00000001.TMP", "Sffiles.Bbs").failure(), Failure::Exists);
   EXPECT_EQ(folder->Link("00000001.TMP", "SFFILES.bbs").failure(), Failure::Exists);
-  std::unique_ptr<dos::Folder> nowhere;
+  std::unique_ptr<platform::Folder> nowhere;
   EXPECT_EQ(files_.OpenFolder("NOWHERE\\DEEPER", nowhere).failure(), Failure::NotFound);
   EXPECT_EQ(NamesIn("sub/area1"), (std::vector<std::string>{"00000001.TMP", "sffiles.bbs"}));
 
@@ -409,7 +409,7 @@ TEST_F(PosixFileSystemTest, CreateNewNeverGoesThroughASymbolicLink) {
   auto here = OpenFolder(files_, ".");
   ASSERT_TRUE(here);
   for (const std::string name : {"link.tmp", "LINK.TMP", "dangling.tmp", "DANGLING.TMP"}) {
-    std::unique_ptr<dos::File> f;
+    std::unique_ptr<platform::File> f;
     EXPECT_EQ(here->CreateNew(name, Share::DenyReadWrite, f).failure(), Failure::Exists) << name;
     EXPECT_FALSE(f);
   }
@@ -427,7 +427,7 @@ TEST_F(PosixFileSystemTest, OpenReadTakesRegularFilesOnlyAndAFolderNeverFollowsA
   ASSERT_EQ(symlink("absent.cfg", "dangling.cfg"), 0);
   auto here = OpenFolder(files_, ".");
   ASSERT_TRUE(here);
-  std::unique_ptr<dos::File> f;
+  std::unique_ptr<platform::File> f;
 
   // A pipe is refused, not waited for.
   for (const std::string name : {"FOLDER", "PIPE"}) {
@@ -438,7 +438,7 @@ TEST_F(PosixFileSystemTest, OpenReadTakesRegularFilesOnlyAndAFolderNeverFollowsA
   for (const std::string name : {"LINK.CFG", "LINK.DIR", "DANGLING.CFG"}) {
     const Status s = here->OpenRead(name, Share::DenyNone, f);
     EXPECT_EQ(s.failure(), Failure::IsLink) << name;
-    EXPECT_EQ(s.reason(), dos::reason::kIsLink) << name;
+    EXPECT_EQ(s.reason(), platform::reason::kIsLink) << name;
     EXPECT_FALSE(f);
   }
   // By path, as the configuration file is opened, a link is followed.
@@ -457,7 +457,7 @@ TEST_F(PosixFileSystemTest, ReplaceTakesTheTargetsPlaceInWhateverCaseItStands) {
   Put("a/00000001.TMP", "new");
   auto a = OpenFolder(files_, "A");
   ASSERT_TRUE(a);
-  dos::FileInfo before, after;
+  platform::FileInfo before, after;
   ASSERT_TRUE(a->Stat("00000001.TMP", false, before).ok());
   ASSERT_TRUE(a->Replace("00000001.tmp", "SFFILES.BBS").ok());
   EXPECT_EQ(NamesIn("a"), std::vector<std::string>{"sffiles.bbs"});
@@ -498,7 +498,7 @@ TEST_F(PosixFileSystemTest, TheNameCacheFollowsOurOwnChanges) {
   ASSERT_TRUE(area);
   // A miss reads the folder into the cache.
   EXPECT_EQ(Found(*area, "NEW.TMP"), "<NotFound 2>");
-  std::unique_ptr<dos::File> f;
+  std::unique_ptr<platform::File> f;
   ASSERT_TRUE(area->CreateNew("New.Tmp", Share::DenyReadWrite, f).ok());
   f.reset();
   EXPECT_EQ(Found(*area, "NEW.TMP"), "New.Tmp") << "a created name is known";
@@ -563,20 +563,20 @@ TEST_F(PosixFileSystemTest, AFolderThatSomeoneElseChangedIsReadAgain) {
   ASSERT_EQ(unlink("area/old.txt"), 0);
   const timespec times[2] = {{0, UTIME_OMIT}, {before.st_mtim.tv_sec + 10, before.st_mtim.tv_nsec}};
   ASSERT_EQ(utimensat(AT_FDCWD, "area", times, 0), 0);
-  std::unique_ptr<dos::File> f;
+  std::unique_ptr<platform::File> f;
   const Status s = area->CreateNew("OLD.TXT", Share::DenyNone, f);
   EXPECT_TRUE(s.ok()) << Describe(s);
 }
 
 TEST_F(PosixFileSystemTest, DriveLettersMeanNothing) {
   Put("C:/LIST.TXT", "there");  // a folder that happens to be called "C:"
-  std::unique_ptr<dos::File> f;
+  std::unique_ptr<platform::File> f;
   for (const std::string path : {"C:\\LIST.TXT", "c:LIST.TXT", "C:/LIST.TXT"}) {
     const Status s = files_.OpenRead(path, Share::DenyNone, f);
     EXPECT_EQ(s.failure(), Failure::NotFound) << path;
     EXPECT_EQ(s.reason(), "a drive letter has no meaning on this system") << path;
   }
-  std::unique_ptr<dos::Folder> folder;
+  std::unique_ptr<platform::Folder> folder;
   EXPECT_EQ(files_.OpenFolder("C:\\", folder).failure(), Failure::NotFound);
   EXPECT_EQ(files_.OpenFolder("C:", folder).failure(), Failure::NotFound);
   EXPECT_EQ(files_.HostPath("C:\\LIST.TXT"), "C:\\LIST.TXT") << "shown as given";
@@ -604,13 +604,13 @@ TEST_F(PosixFileSystemTest, SharingModesHoldAcrossProcessesAndDieWithThem) {
                  " wanted");
     Holder holder([&] { return HoldOpen("CONFIG.CFG", c.held); });
     ASSERT_TRUE(holder.holding);
-    std::unique_ptr<dos::File> f;
+    std::unique_ptr<platform::File> f;
     const Status s = files_.OpenRead("CONFIG.CFG", c.wanted, f);
     EXPECT_EQ(!s.ok(), c.refused);
     EXPECT_EQ(!f, c.refused);
     if (c.refused) {
       EXPECT_EQ(s.failure(), Failure::Busy);
-      EXPECT_EQ(s.reason(), dos::reason::kHeldOpen);
+      EXPECT_EQ(s.reason(), platform::reason::kHeldOpen);
       EXPECT_EQ(s.path(), Here("config.cfg"));
     }
     f.reset();
@@ -622,13 +622,13 @@ TEST_F(PosixFileSystemTest, SharingModesHoldAcrossProcessesAndDieWithThem) {
   fs::create_directory("area");
   Holder writer([] { return HoldNew("AREA", "AREA.TMP", Share::DenyReadWrite); });
   ASSERT_TRUE(writer.holding);
-  std::unique_ptr<dos::File> f;
+  std::unique_ptr<platform::File> f;
   EXPECT_EQ(files_.OpenRead("AREA\\AREA.TMP", Share::DenyNone, f).failure(), Failure::Busy);
   writer.Kill();
   EXPECT_TRUE(files_.OpenRead("AREA\\AREA.TMP", Share::DenyNone, f).ok());
 
   // Two opens of one process refuse each other the same way.
-  std::unique_ptr<dos::File> first, second;
+  std::unique_ptr<platform::File> first, second;
   ASSERT_TRUE(files_.OpenRead("CONFIG.CFG", Share::DenyReadWrite, first).ok());
   EXPECT_EQ(files_.OpenRead("CONFIG.CFG", Share::DenyNone, second).failure(), Failure::Busy);
   first.reset();
@@ -644,13 +644,13 @@ TEST_F(PosixFileSystemTest, AFolderLockIsExclusiveAndGoesWithTheFolderOrTheProce
     ASSERT_TRUE(area);
     const Status s = area->Lock();
     EXPECT_EQ(s.failure(), Failure::Busy);
-    EXPECT_EQ(s.reason(), dos::reason::kLocked);
+    EXPECT_EQ(s.reason(), platform::reason::kLocked);
     EXPECT_EQ(s.path(), Here("area"));
     // It keeps out only those who lock: the folder can still be used.
-    std::vector<dos::DirEntry> entries;
+    std::vector<platform::DirEntry> entries;
     EXPECT_TRUE(area->List(entries).ok());
     EXPECT_EQ(ReadFile(files_, "AREA\\SFFILES.BBS"), "list");
-    std::unique_ptr<dos::File> f;
+    std::unique_ptr<platform::File> f;
     EXPECT_TRUE(area->CreateNew("NEW.TMP", Share::DenyReadWrite, f).ok());
     other.Kill();
     EXPECT_TRUE(area->Lock().ok()) << "the lock died with its process";
@@ -675,13 +675,13 @@ TEST_F(PosixFileSystemTest, TakeOwnerAndModeCopiesThePermissionBitsButNeverTheSe
   } cases[] = {{0640, 0640}, {0604, 0604}, {0600, 0600}, {0755, 0755}, {04755, 0755}, {02750, 0750}, {06711, 0711}};
   for (const Case& c : cases) {
     ASSERT_EQ(chmod("list", c.from), 0);
-    dos::FileInfo from;
+    platform::FileInfo from;
     ASSERT_TRUE(here->Stat("LIST", false, from).ok());
     EXPECT_EQ(from.mode, static_cast<uint32_t>(c.from));
-    std::unique_ptr<dos::File> f;
+    std::unique_ptr<platform::File> f;
     ASSERT_TRUE(here->CreateNew("NEW", Share::DenyReadWrite, f).ok());
     EXPECT_TRUE(f->TakeOwnerAndMode(from).ok());
-    dos::FileInfo now;
+    platform::FileInfo now;
     ASSERT_TRUE(f->Info(now).ok());
     EXPECT_EQ(now.mode, c.taken) << std::oct << c.from;
     EXPECT_EQ(now.uid, from.uid);
@@ -693,12 +693,12 @@ TEST_F(PosixFileSystemTest, TakeOwnerAndModeCopiesThePermissionBitsButNeverTheSe
     // Root may give a file away: the new list gets the old one's owner.
     ASSERT_EQ(chown("list", kNobody, kNobody), 0);
     ASSERT_EQ(chmod("list", 0640), 0);
-    dos::FileInfo from;
+    platform::FileInfo from;
     ASSERT_TRUE(here->Stat("LIST", false, from).ok());
-    std::unique_ptr<dos::File> f;
+    std::unique_ptr<platform::File> f;
     ASSERT_TRUE(here->CreateNew("NEW", Share::DenyReadWrite, f).ok());
     EXPECT_TRUE(f->TakeOwnerAndMode(from).ok());
-    dos::FileInfo now;
+    platform::FileInfo now;
     ASSERT_TRUE(f->Info(now).ok());
     EXPECT_EQ(now.uid, kNobody);
     EXPECT_EQ(now.gid, kNobody);
@@ -709,7 +709,7 @@ TEST_F(PosixFileSystemTest, TakeOwnerAndModeCopiesThePermissionBitsButNeverTheSe
 TEST_F(PosixFileSystemTest, AnUnnamedFileIsSeenOnlyOnceItIsGivenAName) {
   auto here = OpenFolder(files_, ".");
   ASSERT_TRUE(here);
-  std::unique_ptr<dos::File> f;
+  std::unique_ptr<platform::File> f;
   const Status s = here->CreateUnnamed(f);
   if (s.failure() == Failure::Unsupported) GTEST_SKIP() << "no unnamed files on this file system: " << s.reason();
   ASSERT_TRUE(s.ok()) << Describe(s);
@@ -726,7 +726,7 @@ TEST_F(PosixFileSystemTest, AnUnnamedFileIsSeenOnlyOnceItIsGivenAName) {
 
   // One that is never named leaves nothing behind.
   {
-    std::unique_ptr<dos::File> g;
+    std::unique_ptr<platform::File> g;
     ASSERT_TRUE(here->CreateUnnamed(g).ok());
     ASSERT_TRUE(g->Write(U(std::string("lost")), 4).ok());
   }
@@ -740,9 +740,9 @@ TEST_F(PosixFileSystemTest, AnUnnamedFileIsNamedWithoutRootsRights) {
   ASSERT_EQ(chmod("area", 0777), 0);
   const std::string got = AsUnprivileged([] {
     PosixFileSystem files;
-    std::unique_ptr<dos::Folder> folder;
+    std::unique_ptr<platform::Folder> folder;
     if (!files.OpenFolder("AREA", folder).ok()) return std::string("<out of reach>");
-    std::unique_ptr<dos::File> f;
+    std::unique_ptr<platform::File> f;
     const Status made = folder->CreateUnnamed(f);
     if (made.failure() == Failure::Unsupported) return std::string("<no unnamed files>");
     if (!made.ok()) return "create: " + Short(made);
@@ -765,7 +765,7 @@ TEST_F(PosixFileSystemTest, ListGivesEveryNameWithItsTypeAndWhereALinkLeads) {
   ASSERT_EQ(mkfifo("area/pipe", 0600), 0);
   auto area = OpenFolder(files_, "AREA");
   ASSERT_TRUE(area);
-  std::vector<dos::DirEntry> entries = {{"stale", NodeType::File, NodeType::Missing}};
+  std::vector<platform::DirEntry> entries = {{"stale", NodeType::File, NodeType::Missing}};
   ASSERT_TRUE(area->List(entries).ok());
   std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.name < y.name; });
   struct Want {
@@ -782,7 +782,7 @@ TEST_F(PosixFileSystemTest, ListGivesEveryNameWithItsTypeAndWhereALinkLeads) {
     EXPECT_EQ(entries[k].type, want[k].type) << want[k].name;
     EXPECT_EQ(entries[k].target, want[k].target) << want[k].name;
   }
-  std::unique_ptr<dos::Folder> missing;
+  std::unique_ptr<platform::Folder> missing;
   EXPECT_EQ(files_.OpenFolder("SUB\\MISSING", missing).failure(), Failure::NotFound);
 }
 
@@ -801,7 +801,7 @@ TEST_F(PosixFileSystemTest, HostPathIsAbsoluteWithTheSpellingsOnDisk) {
 
 TEST_F(PosixFileSystemTest, AStatusCarriesTheSystemsCodeThePathAndAReason) {
   Put("sub/Exists.Txt", "");
-  std::unique_ptr<dos::File> f;
+  std::unique_ptr<platform::File> f;
   Status s = files_.OpenRead("SUB\\MISSING.TXT", Share::DenyNone, f);
   EXPECT_EQ(s.failure(), Failure::NotFound);
   EXPECT_EQ(s.code(), ENOENT);
@@ -816,12 +816,12 @@ TEST_F(PosixFileSystemTest, AStatusCarriesTheSystemsCodeThePathAndAReason) {
   EXPECT_EQ(s.path(), Here("sub/Exists.Txt")) << "the name as it stands on disk";
   EXPECT_EQ(s.reason(), std::strerror(EEXIST));
 
-  std::unique_ptr<dos::Folder> folder;
+  std::unique_ptr<platform::Folder> folder;
   s = files_.OpenFolder("SUB\\NONE\\DEEPER", folder);
   EXPECT_EQ(s.failure(), Failure::NotFound);
   EXPECT_EQ(s.code(), 0) << "our own reason";
   EXPECT_EQ(s.path(), Here("sub/NONE"));
-  EXPECT_EQ(s.reason(), dos::reason::kNoFolder);
+  EXPECT_EQ(s.reason(), platform::reason::kNoFolder);
 
   s = files_.OpenRead("SUB", Share::DenyNone, f);
   EXPECT_EQ(s.failure(), Failure::NotAFile);
@@ -854,8 +854,8 @@ TEST_F(PosixFileSystemTest, PermissionFailuresAreDenied) {
     PosixFileSystem files;
     std::string out;
     auto note = [&](const std::string& what, const Status& s) { out += what + ": " + Short(s) + "\n"; };
-    std::unique_ptr<dos::File> f;
-    std::unique_ptr<dos::Folder> folder;
+    std::unique_ptr<platform::File> f;
+    std::unique_ptr<platform::Folder> folder;
     if (!files.OpenRead("OPEN\\READABLE.TXT", Share::DenyNone, f).ok()) return std::string("<out of reach>");
     note("open secret", files.OpenRead("OPEN\\SECRET.TXT", Share::DenyNone, f));
     note("private folder", files.OpenFolder("PRIVATE", folder));
@@ -868,10 +868,10 @@ TEST_F(PosixFileSystemTest, PermissionFailuresAreDenied) {
     note("replace", folder->Replace("KEPT.TXT", "MOVED.TXT"));
     // A list of someone else's: its mode is taken, the owner cannot be, and that is no failure.
     if (!files.OpenFolder("OPEN", folder).ok()) return std::string("<no open folder>");
-    dos::FileInfo from;
+    platform::FileInfo from;
     from.uid = from.gid = 0;
     from.mode = 04640;
-    dos::FileInfo now;
+    platform::FileInfo now;
     if (!folder->CreateNew("MINE.TMP", Share::DenyReadWrite, f).ok()) return std::string("<cannot create>");
     note("take owner and mode", f->TakeOwnerAndMode(from));
     if (f->Info(now).ok()) out += "owner " + std::to_string(now.uid) + ", mode " + std::to_string(now.mode) + "\n";
@@ -897,17 +897,17 @@ TEST_F(PosixFileSystemTest, PermissionFailuresAreDenied) {
 TEST_F(PosixFileSystemTest, AClosedFileReleasesItsShareAndRefusesEveryCall) {
   auto here = OpenFolder(files_, ".");
   ASSERT_TRUE(here);
-  std::unique_ptr<dos::File> f;
+  std::unique_ptr<platform::File> f;
   ASSERT_TRUE(here->CreateNew("A.TMP", Share::DenyReadWrite, f).ok());
   ASSERT_TRUE(f->Write(U(std::string("a\n")), 2).ok());
   EXPECT_EQ(Get("A.TMP"), "a\n") << "written through: the buffering is the text writer's";
-  std::unique_ptr<dos::File> g;
+  std::unique_ptr<platform::File> g;
   EXPECT_EQ(files_.OpenRead("A.TMP", Share::DenyNone, g).failure(), Failure::Busy);
   ASSERT_TRUE(f->Close().ok());
   EXPECT_TRUE(files_.OpenRead("A.TMP", Share::DenyReadWrite, g).ok()) << "closed: no lock left";
   uint8_t byte = 0;
   size_t got = 0;
-  dos::FileInfo info;
+  platform::FileInfo info;
   for (const Status& s : {f->Write(&byte, 1), f->Read(&byte, 1, got), f->ReadAt(0, &byte, 1, got), f->Sync(),
                           f->Info(info), f->TakeOwnerAndMode(info)}) {
     EXPECT_FALSE(s.ok());
@@ -931,9 +931,9 @@ TEST_F(PosixFileSystemTest, LargeListsReadWhole) {
   Put("big.bbs", raw + "tail\x1A" + rest);
 
   // Line by line in text mode, as the configuration is read.
-  std::unique_ptr<dos::File> f;
+  std::unique_ptr<platform::File> f;
   ASSERT_TRUE(files_.OpenRead("BIG.BBS", Share::DenyWrite, f).ok());
-  dos::TextReader reader(*f);
+  platform::TextReader reader(*f);
   std::string lines;
   char buffer[64];
   long n;
@@ -942,7 +942,7 @@ TEST_F(PosixFileSystemTest, LargeListsReadWhole) {
   EXPECT_TRUE(lines == text + "tail");
 
   // Whole, as a list is loaded; reads at an offset leave the position alone.
-  std::unique_ptr<dos::File> g;
+  std::unique_ptr<platform::File> g;
   ASSERT_TRUE(files_.OpenRead("BIG.BBS", Share::DenyWrite, g).ok());
   uint8_t first[4];
   size_t got = 0;
@@ -954,7 +954,7 @@ TEST_F(PosixFileSystemTest, LargeListsReadWhole) {
   const std::string all = std::string(reinterpret_cast<char*>(first), 4) + ReadAll(*g);
   EXPECT_EQ(all.size(), raw.size() + 5 + rest.size());
   tidylist::EntryTable table;
-  tidylist::TakeListText(bbs::Bytes(all.begin(), all.end()), table);
+  tidylist::TakeListText(common::Bytes(all.begin(), all.end()), table);
   EXPECT_TRUE(std::string(table.text.begin(), table.text.end()) == raw + "tail");
   EXPECT_EQ(std::string(table.afterEof.begin(), table.afterEof.end()), rest);
 }
@@ -975,9 +975,9 @@ TEST_F(PosixFileSystemTest, TheHostConsoleWritesItsBytesExactly) {
     close(out[1]);
     close(err[0]);
     close(err[1]);
-    const dos::Services host = dos::HostServices();
-    std::unique_ptr<dos::Folder> here;
-    std::unique_ptr<dos::File> f;
+    const platform::Services host = platform::HostServices();
+    std::unique_ptr<platform::Folder> here;
+    std::unique_ptr<platform::File> f;
     if (host.files.OpenFolder(".", here).ok() && here->CreateNew("OUT.TMP", Share::DenyReadWrite, f).ok())
       f->Write(U(std::string("line\n")), 5);
     host.console.Write(Bytes("\xFE Done\n\0\r\n"));
@@ -1039,7 +1039,7 @@ TEST_P(FallbackTest, RenameNeverReplaces) {
   EXPECT_EQ(Get("a/00000001.TMP"), "new");
   EXPECT_FALSE(OnDisk("a/NEW.BBS"));
 
-  dos::FileInfo list, renamed;
+  platform::FileInfo list, renamed;
   ASSERT_TRUE(a->Stat("SFFILES.BBS", false, list).ok());
   ASSERT_TRUE(a->Delete("SFFILES.TDL").ok());
   ASSERT_TRUE(a->Rename("SFFILES.BBS", "SFFILES.TDL").ok());
@@ -1062,12 +1062,12 @@ TEST_P(FallbackTest, LinkGivesASecondNameOrSaysItCannot) {
   const Status s = a->Link("SFFILES.BBS", "SFFILES.TDL");
   if (GetParam().options.noHardLinks) {
     EXPECT_EQ(s.failure(), Failure::Unsupported);
-    EXPECT_EQ(s.reason(), dos::reason::kNoLinks);
+    EXPECT_EQ(s.reason(), platform::reason::kNoLinks);
     EXPECT_EQ(NamesIn("a"), (std::vector<std::string>{"Other.Txt", "sffiles.bbs"}));
     return;
   }
   ASSERT_TRUE(s.ok()) << Describe(s);
-  dos::FileInfo list, backup;
+  platform::FileInfo list, backup;
   ASSERT_TRUE(a->Stat("SFFILES.BBS", false, list).ok());
   ASSERT_TRUE(a->Stat("SFFILES.TDL", false, backup).ok());
   EXPECT_TRUE(list.SameFile(backup));
@@ -1136,7 +1136,7 @@ TEST_P(FallbackTest, UnnamedFilesAndLocksSayWhenThereAreNone) {
   fs::create_directory("area");
   auto area = OpenFolder(fs_, "AREA");
   ASSERT_TRUE(area);
-  std::unique_ptr<dos::File> f;
+  std::unique_ptr<platform::File> f;
   const Status unnamed = area->CreateUnnamed(f);
   if (GetParam().options.noUnnamedFiles) {
     EXPECT_EQ(unnamed.failure(), Failure::Unsupported);
@@ -1145,7 +1145,7 @@ TEST_P(FallbackTest, UnnamedFilesAndLocksSayWhenThereAreNone) {
   const Status lock = area->Lock();
   if (GetParam().options.noLocks) {
     EXPECT_EQ(lock.failure(), Failure::Unsupported);
-    EXPECT_EQ(lock.reason(), dos::reason::kNoLocks);
+    EXPECT_EQ(lock.reason(), platform::reason::kNoLocks);
   } else {
     EXPECT_TRUE(lock.ok()) << Describe(lock);
   }

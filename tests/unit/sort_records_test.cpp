@@ -37,10 +37,10 @@ constexpr unsigned kMostThreads = 16;
 
 // One pool per size, made once for the whole test program as a run makes
 // one; none for one thread.
-bbs::WorkPool* Pool(unsigned threads) {
-  static std::vector<std::unique_ptr<bbs::WorkPool>> pools(kMostThreads + 1);
+common::WorkPool* Pool(unsigned threads) {
+  static std::vector<std::unique_ptr<common::WorkPool>> pools(kMostThreads + 1);
   if (threads < 2) return nullptr;
-  if (!pools[threads]) pools[threads] = std::make_unique<bbs::WorkPool>(threads);
+  if (!pools[threads]) pools[threads] = std::make_unique<common::WorkPool>(threads);
   return pools[threads].get();
 }
 
@@ -302,7 +302,7 @@ TEST(SortRecords, ProgramsTaskSizeGivesTheSerialOrderOnEveryThreadCount) {
 struct DepthJob {
   std::vector<SortRecord>* records;
   bool descending;
-  bbs::WorkPool* pool;
+  common::WorkPool* pool;
 };
 
 void* RunDepthJob(void* arg) {

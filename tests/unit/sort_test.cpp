@@ -467,7 +467,7 @@ TEST(DateKey, ShortLinesSortConsistentlyAmongFullOnes) {
   for (SortMode mode : {SortMode::DateAscending, SortMode::DateDescending}) {
     SCOPED_TRACE(ModeName(mode));
     EntryTable table = MakeTable(lines);
-    const bbs::Bytes text = table.text;
+    const common::Bytes text = table.text;
     tidylist::SortEntries(table, mode);
     EXPECT_EQ(table.text, text);
     // The short lines all have the smallest key: first ascending, last descending.
@@ -616,7 +616,7 @@ TEST(SortSize, MillionEntriesInOrderReversedAndEqual) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EntryTable table = NumberedTable(kCount, c.ascendingInput, c.allEqual);
-    const bbs::Bytes text = table.text;
+    const common::Bytes text = table.text;
     tidylist::SortEntries(table, c.mode);
     ASSERT_EQ(table.order.size(), static_cast<size_t>(kCount));
     std::vector<SortRecord> inOrder;
@@ -689,7 +689,7 @@ TEST(SortEntries, LeavesTextAndEntriesAsTheyWereAndWritesWholeRecordsInTheNewOrd
         records[k] += more;
       }
     }
-    const bbs::Bytes textBefore = table.text;
+    const common::Bytes textBefore = table.text;
     const std::vector<Entry> before = table.file;
     tidylist::SortEntries(table, mode);
     EXPECT_EQ(table.text, textBefore);
@@ -710,7 +710,7 @@ TEST(SortEntries, LeavesTextAndEntriesAsTheyWereAndWritesWholeRecordsInTheNewOrd
       crlf += ch;
     }
     testing_support::TestFile file;
-    dos::TextWriter writer(file, 7);
+    platform::TextWriter writer(file, 7);
     tidylist::WriteEntries(table, writer);
     ASSERT_TRUE(writer.Flush());
     EXPECT_EQ(file.written, crlf);

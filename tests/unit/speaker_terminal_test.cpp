@@ -63,21 +63,21 @@ int InNewSession(const Pty* pty, Body body) {
 TEST(TerminalTone, PseudoTerminalGetsOneBellByte) {
   Pty pty;
   ASSERT_GE(pty.terminal, 0);
-  EXPECT_EQ(dos::ToneOnTerminal(pty.name.c_str(), 1200, 500), dos::ToneTarget::Bell);
+  EXPECT_EQ(platform::ToneOnTerminal(pty.name.c_str(), 1200, 500), platform::ToneTarget::Bell);
   EXPECT_EQ(pty.Received(), "\a");
 }
 
 TEST(TerminalTone, NoToneOfNoLengthOrPitch) {
   Pty pty;
   ASSERT_GE(pty.terminal, 0);
-  EXPECT_EQ(dos::ToneOnTerminal(pty.name.c_str(), 0, 500), dos::ToneTarget::Nothing);
-  EXPECT_EQ(dos::ToneOnTerminal(pty.name.c_str(), 1200, 0), dos::ToneTarget::Nothing);
+  EXPECT_EQ(platform::ToneOnTerminal(pty.name.c_str(), 0, 500), platform::ToneTarget::Nothing);
+  EXPECT_EQ(platform::ToneOnTerminal(pty.name.c_str(), 1200, 0), platform::ToneTarget::Nothing);
   EXPECT_EQ(pty.Received(), "");
 }
 
 TEST(TerminalTone, NothingWithoutAControllingTerminal) {
   const int status = InNewSession(nullptr, [] {
-    return dos::ToneOnTerminal("/dev/tty", 1200, 500) == dos::ToneTarget::Nothing ? 0 : 1;
+    return platform::ToneOnTerminal("/dev/tty", 1200, 500) == platform::ToneTarget::Nothing ? 0 : 1;
   });
   EXPECT_EQ(status, 0);
 }
@@ -86,7 +86,7 @@ TEST(TerminalTone, ControllingTerminalGetsTheBell) {
   Pty pty;
   ASSERT_GE(pty.terminal, 0);
   const int status = InNewSession(&pty, [] {
-    return dos::ToneOnTerminal("/dev/tty", 1200, 500) == dos::ToneTarget::Bell ? 0 : 1;
+    return platform::ToneOnTerminal("/dev/tty", 1200, 500) == platform::ToneTarget::Bell ? 0 : 1;
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(pty.Received(), "\a");
@@ -105,7 +105,7 @@ TEST(TerminalTone, BackgroundJobIsNotStoppedByTheBell) {
     const pid_t job = fork();
     if (job == 0) {
       setpgid(0, 0);  // a process group of its own, not the terminal's foreground one
-      _exit(dos::ToneOnTerminal("/dev/tty", 1200, 500) == dos::ToneTarget::Bell ? 0 : 1);
+      _exit(platform::ToneOnTerminal("/dev/tty", 1200, 500) == platform::ToneTarget::Bell ? 0 : 1);
     }
     setpgid(job, job);
     int jobStatus = 0;

@@ -1,4 +1,4 @@
-// A dos::File in memory, for the tests that need one: it gives fixed bytes
+// A platform::File in memory, for the tests that need one: it gives fixed bytes
 // to reads (a few at a time if asked), collects what is written, and fails a
 // chosen call as a disk would, with EIO.
 #pragma once
@@ -14,7 +14,7 @@
 
 namespace testing_support {
 
-class TestFile final : public dos::File {
+class TestFile final : public platform::File {
  public:
   explicit TestFile(std::string bytes = {}, size_t chunk = SIZE_MAX) : content(std::move(bytes)), chunk(chunk) {}
 
@@ -29,7 +29,7 @@ class TestFile final : public dos::File {
   size_t largestAsk = 0;    // the most bytes one Read asked for
   size_t largestWrite = 0;  // the most bytes one Write handed over that were taken
 
-  dos::Status Read(uint8_t* data, size_t n, size_t& got) override {
+  platform::Status Read(uint8_t* data, size_t n, size_t& got) override {
     got = 0;
     ++readCalls;
     largestAsk = std::max(largestAsk, n);
@@ -38,52 +38,52 @@ class TestFile final : public dos::File {
     got = std::min({n, chunk, content.size() - pos_, failReadAt - pos_});
     if (got > 0) std::memcpy(data, content.data() + pos_, got);
     pos_ += got;
-    return dos::Status();
+    return platform::Status();
   }
 
-  dos::Status ReadAt(uint64_t offset, uint8_t* data, size_t n, size_t& got) override {
+  platform::Status ReadAt(uint64_t offset, uint8_t* data, size_t n, size_t& got) override {
     got = 0;
     if (closed_) return Closed();
     if (offset >= failReadAt) return Failed();
-    if (offset >= content.size()) return dos::Status();
+    if (offset >= content.size()) return platform::Status();
     const size_t at = static_cast<size_t>(offset);
     got = std::min({n, chunk, content.size() - at, failReadAt - at});
     std::memcpy(data, content.data() + at, got);
-    return dos::Status();
+    return platform::Status();
   }
 
-  dos::Status Write(const uint8_t* data, size_t n) override {
+  platform::Status Write(const uint8_t* data, size_t n) override {
     if (closed_) return Closed();
     if (++writeCalls >= failWriteCall) return Failed();
     largestWrite = std::max(largestWrite, n);
     written.append(reinterpret_cast<const char*>(data), n);
-    return dos::Status();
+    return platform::Status();
   }
 
-  dos::Status Append(const uint8_t* data, size_t n) override { return Write(data, n); }
+  platform::Status Append(const uint8_t* data, size_t n) override { return Write(data, n); }
 
-  dos::Status Sync() override { return closed_ ? Closed() : failSync ? Failed() : dos::Status(); }
+  platform::Status Sync() override { return closed_ ? Closed() : failSync ? Failed() : platform::Status(); }
 
-  dos::Status Close() override {
+  platform::Status Close() override {
     closed_ = true;
-    return dos::Status();
+    return platform::Status();
   }
 
-  dos::Status Info(dos::FileInfo& info) override {
+  platform::Status Info(platform::FileInfo& info) override {
     if (closed_) return Closed();
-    info = dos::FileInfo();
-    info.type = dos::NodeType::File;
+    info = platform::FileInfo();
+    info.type = platform::NodeType::File;
     info.size = content.size() + written.size();
-    return dos::Status();
+    return platform::Status();
   }
 
-  dos::Status TakeOwnerAndMode(const dos::FileInfo&) override { return closed_ ? Closed() : dos::Status(); }
+  platform::Status TakeOwnerAndMode(const platform::FileInfo&) override { return closed_ ? Closed() : platform::Status(); }
 
   const std::string& path() const override { return path_; }
 
  private:
-  dos::Status Failed() const { return dos::Status(dos::Failure::Other, EIO, path_, "Input/output error"); }
-  dos::Status Closed() const { return dos::Status(dos::Failure::Other, EBADF, path_, "Bad file descriptor"); }
+  platform::Status Failed() const { return platform::Status(platform::Failure::Other, EIO, path_, "Input/output error"); }
+  platform::Status Closed() const { return platform::Status(platform::Failure::Other, EBADF, path_, "Bad file descriptor"); }
 
   size_t pos_ = 0;
   bool closed_ = false;

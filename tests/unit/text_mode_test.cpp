@@ -24,7 +24,7 @@ std::string Bytes(const char (&literal)[N]) {
 const uint8_t* U(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 // Reads lines until the end or an error: each piece, then "<0>" or "<-1>".
-std::vector<std::string> ReadPieces(dos::TextReader& reader, int bound) {
+std::vector<std::string> ReadPieces(platform::TextReader& reader, int bound) {
   std::vector<std::string> pieces;
   std::vector<char> buffer(static_cast<size_t>(bound) + 8, '#');
   for (int guard = 0; guard < 10000; ++guard) {
@@ -57,7 +57,7 @@ TEST(DropCrs, DropsEveryCrInPlaceAndKeepsTheRest) {
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes(c.in.begin(), c.in.end());
-    const size_t left = dos::DropCrs(bytes.data(), bytes.size());
+    const size_t left = platform::DropCrs(bytes.data(), bytes.size());
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<long>(left)), c.out) << c.in.size();
   }
 }
@@ -99,7 +99,7 @@ TEST(TextReaderTest, ReadLineCutsAndConvertsAtEveryBlockSize) {
     for (size_t block : kBlockSizes) {
       for (size_t chunk : {size_t{1}, SIZE_MAX}) {
         TestFile file(c.input, chunk);
-        dos::TextReader reader(file, block);
+        platform::TextReader reader(file, block);
         EXPECT_EQ(ReadPieces(reader, c.bound), c.pieces) << c.name << ", block " << block << ", chunk " << chunk;
         // The end stays the end.
         char buffer[8];
@@ -112,7 +112,7 @@ TEST(TextReaderTest, ReadLineCutsAndConvertsAtEveryBlockSize) {
 
 TEST(TextReaderTest, BoundsOfOneAndBelowStoreNothing) {
   TestFile file("abc\n");
-  dos::TextReader reader(file);
+  platform::TextReader reader(file);
   char buffer[4] = {'#', '#', '#', '#'};
   EXPECT_EQ(reader.ReadLine(buffer, 1), 0);
   EXPECT_EQ(buffer[0], '\0');
@@ -128,7 +128,7 @@ TEST(TextReaderTest, ReadErrorComesAfterTheBytesReadBeforeIt) {
     // Six good bytes, then errors.
     TestFile file("abc\r\nde-never", 1);
     file.failReadAt = 6;
-    dos::TextReader reader(file, block);
+    platform::TextReader reader(file, block);
     EXPECT_EQ(ReadPieces(reader, 50), (std::vector<std::string>{"abc\n", "d", "<-1>"})) << block;
     const size_t calls = file.readCalls;
     char buffer[8];
@@ -140,7 +140,7 @@ TEST(TextReaderTest, ReadErrorComesAfterTheBytesReadBeforeIt) {
   }
   TestFile atOnce("abc\n");
   atOnce.failReadAt = 0;
-  dos::TextReader reader(atOnce);
+  platform::TextReader reader(atOnce);
   EXPECT_EQ(ReadPieces(reader, 50), (std::vector<std::string>{"<-1>"}));
 }
 
@@ -148,7 +148,7 @@ TEST(TextReaderTest, NothingAfterThe0x1AIsEverAskedFor) {
   // The read error stands behind the mark: it is never met.
   TestFile file("ab\x1A" "cd", 3);
   file.failReadAt = 3;
-  dos::TextReader reader(file, 3);
+  platform::TextReader reader(file, 3);
   EXPECT_EQ(ReadPieces(reader, 50), (std::vector<std::string>{"ab", "<0>"}));
   EXPECT_TRUE(reader.status().ok());
 }
@@ -157,7 +157,7 @@ TEST(TextReaderTest, ReadsInLargeBlocks) {
   std::string input;
   for (int i = 0; i < 20000; ++i) input += "short\r\n";
   TestFile file(input);
-  dos::TextReader reader(file);
+  platform::TextReader reader(file);
   char buffer[64];
   while (reader.ReadLine(buffer, sizeof buffer) > 0) {
   }
@@ -185,7 +185,7 @@ TEST(TextWriterTest, EachLineFeedBecomesCrLfAndNothingElseChanges) {
       // Whole, and one byte per call.
       for (bool byByte : {false, true}) {
         TestFile file;
-        dos::TextWriter writer(file, block);
+        platform::TextWriter writer(file, block);
         if (byByte) {
           for (char ch : c.input) ASSERT_TRUE(writer.Write(reinterpret_cast<const uint8_t*>(&ch), 1));
         } else {
@@ -212,7 +212,7 @@ TEST(TextWriterTest, WriteLineEndsEveryLineInCrLf) {
   for (const WriteCase& c : cases) {
     for (size_t block : kBlockSizes) {
       TestFile file;
-      dos::TextWriter writer(file, block);
+      platform::TextWriter writer(file, block);
       // Twice, so that the second line starts where the first one ended.
       for (int k = 0; k < 2; ++k) ASSERT_TRUE(writer.WriteLine(U(c.input), c.input.size()));
       ASSERT_TRUE(writer.Flush());
@@ -226,7 +226,7 @@ TEST(TextWriterTest, WriteLineEndsEveryLineInCrLf) {
 TEST(TextWriterTest, WriteRawPassesBytesAsTheyStand) {
   for (size_t block : kBlockSizes) {
     TestFile file;
-    dos::TextWriter writer(file, block);
+    platform::TextWriter writer(file, block);
     ASSERT_TRUE(writer.Write(U(std::string("a\n")), 2));
     const std::string raw = Bytes("\x1A" "b\nc\r\0");
     ASSERT_TRUE(writer.WriteRaw(U(raw), raw.size()));
@@ -248,7 +248,7 @@ TEST(TextWriterTest, LargeWritesCrossBlocksInLargeBlocks) {
     expected.push_back(c);
   }
   TestFile file;
-  dos::TextWriter writer(file);
+  platform::TextWriter writer(file);
   // In uneven pieces, some larger than a block.
   size_t at = 0, piece = 1;
   while (at < input.size()) {
@@ -266,7 +266,7 @@ TEST(TextWriterTest, LargeWritesCrossBlocksInLargeBlocks) {
 TEST(TextWriterTest, FailureSticks) {
   TestFile file;
   file.failWriteCall = 2;  // the second block write fails
-  dos::TextWriter writer(file, 4);
+  platform::TextWriter writer(file, 4);
   const std::string text = "abc\ndef\nghi\n";
   EXPECT_FALSE(writer.Write(U(text), text.size()));
   EXPECT_TRUE(writer.failed());
@@ -282,7 +282,7 @@ TEST(TextWriterTest, FailureSticks) {
 
   TestFile atFlush;
   atFlush.failWriteCall = 1;
-  dos::TextWriter late(atFlush);
+  platform::TextWriter late(atFlush);
   EXPECT_TRUE(late.Write(U(std::string("x\n")), 2));
   EXPECT_FALSE(late.Flush());
   EXPECT_FALSE(late.Flush());

@@ -22,8 +22,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using bbs::CapitalizeLine;
-using bbs::ReformatEntryLine;
+using common::CapitalizeLine;
+using common::ReformatEntryLine;
 
 constexpr uint8_t LF = 0x0A;
 constexpr uint8_t BRK = 0x02;

@@ -19,7 +19,7 @@
 
 namespace {
 
-namespace cl = dos::cpu_limit;
+namespace cl = platform::cpu_limit;
 namespace fs = std::filesystem;
 
 TEST(CpuQuota, IsRoundedUpAndZeroWithoutALimit) {
@@ -217,7 +217,7 @@ unsigned AffinityOfThisThread() {
 }
 
 TEST(UsableCpus, AtMostTheCallersAffinityAndOneWhenPinned) {
-  const unsigned cpus = dos::UsableCpus();
+  const unsigned cpus = platform::UsableCpus();
   EXPECT_GE(cpus, 1u);
   EXPECT_LE(cpus, AffinityOfThisThread());
 
@@ -233,12 +233,12 @@ TEST(UsableCpus, AtMostTheCallersAffinityAndOneWhenPinned) {
     CPU_ZERO(&one);
     CPU_SET(first, &one);
     if (sched_setaffinity(0, sizeof one, &one) != 0) return;
-    pinned = dos::UsableCpus();
+    pinned = platform::UsableCpus();
   }).join();
   EXPECT_EQ(pinned, 1u);
 }
 #else
-TEST(UsableCpus, AtLeastOne) { EXPECT_GE(dos::UsableCpus(), 1u); }
+TEST(UsableCpus, AtLeastOne) { EXPECT_GE(platform::UsableCpus(), 1u); }
 #endif
 
 }  // namespace

@@ -21,8 +21,8 @@
 
 namespace {
 
-using bbs::TaskGroup;
-using bbs::WorkPool;
+using common::TaskGroup;
+using common::WorkPool;
 
 constexpr unsigned kPoolSizes[] = {1, 2, 3, 4, 8, 16};
 

@@ -20,10 +20,10 @@
 
 namespace {
 
-using dos::Failure;
-using dos::FileInfo;
-using dos::NodeType;
-using dos::Share;
+using platform::Failure;
+using platform::FileInfo;
+using platform::NodeType;
+using platform::Share;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 int caseFailures = 0;
@@ -93,9 +93,9 @@ class Scratch {
   }
   void MakeFolder(const std::string& relative) const { CreateDirectoryW(WidePath(Wide(relative)).c_str(), nullptr); }
 
-  std::unique_ptr<dos::Folder> Open(const std::string& relative = "") const {
-    std::unique_ptr<dos::Folder> folder;
-    dos::FileSystem::Default().OpenFolder(Path(relative), folder);
+  std::unique_ptr<platform::Folder> Open(const std::string& relative = "") const {
+    std::unique_ptr<platform::Folder> folder;
+    platform::FileSystem::Default().OpenFolder(Path(relative), folder);
     return folder;
   }
 
@@ -103,7 +103,7 @@ class Scratch {
   std::wstring root_;
 };
 
-std::string ReadAll(dos::File& file) {
+std::string ReadAll(platform::File& file) {
   std::string out;
   uint8_t chunk[256];
   size_t got = 0;
@@ -118,16 +118,16 @@ std::string ReadAll(dos::File& file) {
 void SharingModes(Scratch& s) {
   s.Put("BBS.CFG", "config");
   s.Put("SFFILES.BBS", "list");
-  std::unique_ptr<dos::File> config, second;
-  EXPECT(dos::FileSystem::Default().OpenRead(s.Path("BBS.CFG"), Share::DenyReadWrite, config).ok());
-  const dos::Status busy = dos::FileSystem::Default().OpenRead(s.Path("bbs.cfg"), Share::DenyNone, second);
+  std::unique_ptr<platform::File> config, second;
+  EXPECT(platform::FileSystem::Default().OpenRead(s.Path("BBS.CFG"), Share::DenyReadWrite, config).ok());
+  const platform::Status busy = platform::FileSystem::Default().OpenRead(s.Path("bbs.cfg"), Share::DenyNone, second);
   EXPECT(busy.failure() == Failure::Busy);
   EXPECT(busy.code() == ERROR_SHARING_VIOLATION);
-  EXPECT(busy.reason() == dos::reason::kHeldOpen);
+  EXPECT(busy.reason() == platform::reason::kHeldOpen);
   EXPECT(!DeleteFileW(s.WidePath(L"BBS.CFG").c_str()));
 
   auto folder = s.Open();
-  std::unique_ptr<dos::File> list;
+  std::unique_ptr<platform::File> list;
   EXPECT(folder->OpenRead("SFFILES.BBS", Share::DenyWrite, list).ok());
   // Others may read it but not write it while we hold it.
   const HANDLE reader = CreateFileW(s.WidePath(L"SFFILES.BBS").c_str(), GENERIC_READ, kShareAll, nullptr,
@@ -144,7 +144,7 @@ void SharingModes(Scratch& s) {
 void ReadAtLeavesThePositionAlone(Scratch& s) {
   s.Put("F", "0123456789");
   auto folder = s.Open();
-  std::unique_ptr<dos::File> file;
+  std::unique_ptr<platform::File> file;
   EXPECT(folder->OpenRead("F", Share::DenyNone, file).ok());
   uint8_t b[8] = {};
   size_t got = 0;
@@ -162,7 +162,7 @@ void ReadAtLeavesThePositionAlone(Scratch& s) {
 void ReplaceOverAHeldList(Scratch& s) {
   s.Put("SFFILES.BBS", "old list");
   auto folder = s.Open();
-  std::unique_ptr<dos::File> held, temp;
+  std::unique_ptr<platform::File> held, temp;
   FileInfo old, fresh, now;
   EXPECT(folder->OpenRead("SFFILES.BBS", Share::DenyWrite, held).ok());
   EXPECT(held->Info(old).ok() && old.size == 8 && old.type == NodeType::File);
@@ -204,10 +204,10 @@ void LockGoesByTheFolder(Scratch& s) {
   if (!first || !second) return;
   EXPECT(first->Lock().ok());
   EXPECT(first->Lock().ok());  // already ours
-  const dos::Status busy = second->Lock();
-  EXPECT(busy.failure() == Failure::Busy && busy.reason() == dos::reason::kLocked);
+  const platform::Status busy = second->Lock();
+  EXPECT(busy.failure() == Failure::Busy && busy.reason() == platform::reason::kLocked);
   // It blocks nobody's use of the folder.
-  std::unique_ptr<dos::File> file;
+  std::unique_ptr<platform::File> file;
   EXPECT(second->CreateNew("FILE", Share::DenyNone, file).ok());
   first.reset();
   EXPECT(second->Lock().ok());
@@ -224,7 +224,7 @@ void NamesAndKinds(Scratch& s) {
   EXPECT(folder->Find("*.BBS", onDisk).failure() == Failure::NotFound);
   EXPECT(folder->Find("SFFILES.BBS:stream", onDisk).failure() == Failure::NotFound);
 
-  std::unique_ptr<dos::File> file;
+  std::unique_ptr<platform::File> file;
   EXPECT(folder->OpenRead("SUB", Share::DenyNone, file).failure() == Failure::NotAFile);
   EXPECT(folder->OpenRead("NUL", Share::DenyNone, file).failure() == Failure::NotAFile);
   EXPECT(folder->OpenRead("MISSING", Share::DenyNone, file).failure() == Failure::NotFound);
@@ -237,10 +237,10 @@ void NamesAndKinds(Scratch& s) {
   FileInfo info;
   EXPECT(folder->Stat("SUB", false, info).ok() && info.type == NodeType::Folder);
   EXPECT(folder->Stat("sffiles.bbs", true, info).ok() && info.type == NodeType::File && info.size == 1);
-  std::vector<dos::DirEntry> entries;
+  std::vector<platform::DirEntry> entries;
   EXPECT(folder->List(entries).ok());
   EXPECT(entries.size() == 2);
-  for (const dos::DirEntry& e : entries)
+  for (const platform::DirEntry& e : entries)
     EXPECT((e.name == "SfFiles.Bbs" && e.type == NodeType::File) || (e.name == "SUB" && e.type == NodeType::Folder));
 
   s.Put("OTHER", "y");
@@ -250,32 +250,32 @@ void NamesAndKinds(Scratch& s) {
   EXPECT(folder->Replace("THIRD", "SFFILES.BBS").ok());
 
 
-  std::unique_ptr<dos::Folder> none;
-  EXPECT(dos::FileSystem::Default().OpenFolder(s.Path("MISSING\\"), none).failure() == Failure::NotFound);
-  EXPECT(dos::FileSystem::Default().OpenFolder(s.Path("SfFiles.Bbs"), none).failure() == Failure::NotFound);
+  std::unique_ptr<platform::Folder> none;
+  EXPECT(platform::FileSystem::Default().OpenFolder(s.Path("MISSING\\"), none).failure() == Failure::NotFound);
+  EXPECT(platform::FileSystem::Default().OpenFolder(s.Path("SfFiles.Bbs"), none).failure() == Failure::NotFound);
 }
 
 // Every byte of a name is one character of code page 437, and comes back as it was.
 void NamesAreCodePage437(Scratch& s) {
   auto folder = s.Open();
-  std::unique_ptr<dos::File> file;
+  std::unique_ptr<platform::File> file;
   EXPECT(folder->CreateNew("\x84" "REA.TXT", Share::DenyNone, file).ok());
   file.reset();
   EXPECT(GetFileAttributesW(s.WidePath(L"\u00E4REA.TXT").c_str()) != INVALID_FILE_ATTRIBUTES);
-  std::vector<dos::DirEntry> entries;
+  std::vector<platform::DirEntry> entries;
   EXPECT(folder->List(entries).ok() && entries.size() == 1 && entries[0].name == "\x84" "REA.TXT");
   // A name that code page 437 cannot show is shown with "?".
   CloseHandle(CreateFileW(s.WidePath(L"\u0416.TXT").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
   EXPECT(folder->List(entries).ok() && entries.size() == 2);
   bool shown = false;
-  for (const dos::DirEntry& e : entries) shown = shown || e.name == "?.TXT";
+  for (const platform::DirEntry& e : entries) shown = shown || e.name == "?.TXT";
   EXPECT(shown);
 }
 
 // Host paths: absolute, the names that exist as spelt on disk, the rest as given.
 void HostPathsAreSpeltAsOnDisk(Scratch& s) {
   s.MakeFolder("MixedCase");
-  const std::string host = dos::FileSystem::Default().HostPath(s.Path("mixedcase/Not There\\"));
+  const std::string host = platform::FileSystem::Default().HostPath(s.Path("mixedcase/Not There\\"));
   EXPECT(EndsAs(host, s.Path("MixedCase\\Not There"), "\\MixedCase\\Not There"));
   auto folder = s.Open("MIXEDCASE\\");
   EXPECT(folder && EndsAs(folder->path(), s.Path("MixedCase"), "\\MixedCase"));
@@ -294,25 +294,25 @@ void LongPaths(Scratch& s) {
   EXPECT(folder != nullptr);
   if (!folder) return;
   EXPECT(folder->Lock().ok());
-  std::unique_ptr<dos::File> file;
+  std::unique_ptr<platform::File> file;
   EXPECT(folder->CreateNew("00000001.TMP", Share::DenyReadWrite, file).ok());
   file.reset();
   EXPECT(folder->Rename("00000001.TMP", "SFFILES.BBS").ok());
-  std::vector<dos::DirEntry> entries;
+  std::vector<platform::DirEntry> entries;
   EXPECT(folder->List(entries).ok() && entries.size() == 1 && entries[0].name == "SFFILES.BBS");
-  EXPECT(EndsAs(dos::FileSystem::Default().HostPath(s.Path(relative + "\\sffiles.bbs")),
+  EXPECT(EndsAs(platform::FileSystem::Default().HostPath(s.Path(relative + "\\sffiles.bbs")),
                 s.Path(relative + "\\SFFILES.BBS"), relative + "\\SFFILES.BBS"));
 }
 
 void ClockAndCalendar(Scratch&) {
-  dos::Clock& clock = dos::Clock::Default();
+  platform::Clock& clock = platform::Clock::Default();
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   const int64_t system = ((static_cast<int64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime) - 116444736000000000LL) * 100;
   const int64_t ours = clock.NowNs();
   EXPECT(ours - system > -2000000000LL && ours - system < 2000000000LL);
   // Noon of 15 July 2024, UTC: the same date in every time zone but the farthest.
-  dos::CivilDate date;
+  platform::CivilDate date;
   EXPECT(clock.LocalDate(1721044800LL * 1000000000LL, date));
   EXPECT(date.year == 2024 && date.month == 7 && (date.day == 15 || date.day == 14 || date.day == 16));
 }

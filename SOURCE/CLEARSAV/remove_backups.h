@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "list_replacement.h"
+#include "context.h"
 #include "services.h"
 
 namespace clearsav {

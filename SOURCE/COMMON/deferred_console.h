@@ -45,6 +45,15 @@ class DeferredConsole final : public platform::Console {
         target.Write(kept_[k].second);
     }
   }
+  // All of them.
+  void Replay(platform::Console& target) const { Replay(target, 0, kept_.size()); }
+  // Whether what was kept for standard output ends in the middle of a line.
+  bool EndsMidLine() const {
+    for (size_t k = kept_.size(); k-- > 0;)
+      if (!kept_[k].first && !kept_[k].second.empty()) return kept_[k].second.back() != '\n';
+    return false;
+  }
+  void Clear() { kept_.clear(); }
   // From now on everything goes straight to `target`.
   void Forward(platform::Console& target) { target_ = &target; }
 

@@ -1,132 +1,144 @@
-// Replacing the list of one area safely, the same for every program that
-// rewrites a list (TIDYLIST tidies it, LISTADD adds to it).
+// Replacing the list of one area safely: the one sequence of every program
+// that rewrites a list (TIDYLIST tidies it, LISTADD adds to it). The caller
+// hands in a ListProducer, which makes the new list from the old one.
 //
-// The steps, in this order, each a call below:
-//   LockArea    the area folder opened and locked: one program at a time
-//   OpenList    the old list opened, never through a link, and held open
-//   ReadList    its raw bytes read, with a digest of them
-//   ClearStale  a stale backup and temporary file deleted, only now
-//   CreateTemp  the temporary file "00000001.TMP" made, the new list written to it
-//   FinishTemp  ... and made durable
-//   PutInPlace  the old list checked, given its backup name as a second name,
-//               the new one put in its place with one replacing rename, the
-//               old file looked at again for what another program appended
-//               meanwhile, the backup name removed with /NB, the folder synced
+// Prepare, which may run ahead of the area's turn on another thread, and
+// changes no name in the area:
+//   Lock       the area folder opened and locked: one program at a time
+//   Open       the old list opened, never through a link, and held open
+//   Late       what another program wrote to an old backup after the run that
+//              made it (beyond the count that run kept with it), taken as
+//              appended lines
+//   Read       the old list's bytes, with their digest
+//   Judge      the producer may hold the area back here, before anything else
+//   Make       the producer makes the new list ...
+//   Write      ... into a file without a name, made durable (where the folder
+//              has none, it is kept until the commit)
+// Commit, always in area order:
+//   Clear      the stale backup (unless another program writes it) and
+//              temporary file deleted
+//   Name       the new list gets the temporary name "00000001.TMP" (written
+//              and made durable here, if it was kept)
+//   Check      the old list still under its name, changed by nothing but appends
+//   Backup     the old list gets the backup name as a second name, and the
+//              count of its bytes that the new list holds is kept with it
+//   Replace    the two lists swap names (an exchange) and what came out is
+//              checked to be the old list, else the swap is undone; without
+//              the exchange, one replacing rename
+//   Look       the old list looked at again: what was appended meanwhile goes
+//              into the new list, made durable, and the count follows
+//   NoBackup   with /NB the backup name goes (unless another program writes it)
+//   Sync       the folder's names made durable
 //
-// Every step prints its own message when it fails (and the reason on
-// standard error) and returns false: the area stops, with every file as the
-// message says. Nothing here waits for anyone.
+// The guarantee: at every moment, and after a power cut at any moment, a
+// complete list, old or new, stands under one of the three names, and what
+// another program appended and made durable is in one of them; a stop says
+// where each copy is. Each step's failure ends the sequence with its events
+// recorded (replacement_outcome.h); the caller says them with SayOutcome.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "area_path.h"
 #include "bytes.h"
-#include "console.h"
+#include "context.h"
 #include "file_system.h"
-#include "text_mode.h"
+#include "replacement_outcome.h"
 
 namespace common {
 
-class WorkPool;
-
-// Makes the names in a folder durable, on a thread of its own: a run over
-// thousands of areas need not wait for each folder in turn.
-class FolderSyncs {
- public:
-  virtual ~FolderSyncs() = default;
-  virtual void Sync(const std::string& directory) = 0;
-};
-
-// What the programs work with below their driver.
-struct Context {
-  platform::FileSystem& files;
-  platform::Console& console;
-  std::string_view program;  // lower case, for standard error
-  WorkPool* pool = nullptr;  // threads to share large work out to; none on one CPU
-  unsigned cpus = 1;
-  FolderSyncs* folderSyncs = nullptr;  // none: each folder is synced as its area ends
-};
-
-// The old list as it was read.
+// The old list as the producer gets it.
 struct OldList {
-  Bytes bytes;                 // as they stand on disk
-  platform::FileInfo info;          // through the handle, right after reading
-  uint64_t digest = 0;         // of `bytes`
+  Bytes bytes;           // as they stand on disk, with any late lines added at the end of the text
+  bool missing = false;  // the area has no list: its first one is made
 };
+
+class ListProducer {
+ public:
+  virtual ~ListProducer() = default;
+  // Said right before the old list is read, which is part of this step.
+  virtual void BeforeRead() {}
+  // How many things would damage this list; more than none holds the area back.
+  virtual uint64_t Damage(const OldList&) { return 0; }
+  // The new list from the old one; false when there is nothing to write.
+  virtual bool Make(OldList& old) = 0;
+  // The new list's bytes, once, into `file`.
+  virtual platform::Status Write(platform::File& file) = 0;
+  // The area has no list, only a temporary file holding `bytes`: whether it
+  // is this program's own first list that a run did not finish.
+  virtual bool OwnFirstList(const Bytes&) { return false; }
+};
+
+struct ReplaceOptions {
+  bool backup = true;      // off: /NB
+  bool lock = true;        // off: a look that changes nothing needs no lock
+  bool firstList = false;  // an area without a list gets its first one
+  uint64_t maxBytes = 0;   // a larger list is not prepared (Retry); 0: any
+};
+
+// The mark kept with an old list: how many of its bytes the new list holds.
+inline constexpr const char* kTakenMark = "tidylist.taken";
 
 class ListReplacement {
  public:
-  ListReplacement(const Context& context, const AreaPaths& paths, bool keepBackup);
+  ListReplacement(const Context& context, const AreaPaths& paths, const ReplaceOptions& options);
   ~ListReplacement();
   ListReplacement(const ListReplacement&) = delete;
   ListReplacement& operator=(const ListReplacement&) = delete;
 
-  // Opens the area folder and takes its lock. A folder that is not there
-  // stops as a list that cannot be opened.
-  bool LockArea();
-  // The same, with the lock only when `lock`: a look that changes nothing needs none.
-  bool OpenArea(bool lock);
-  // The lock of a folder opened without it.
-  bool TakeLock();
+  // The first step alone, for an area whose lock is taken in area order
+  // before the rest is prepared elsewhere. The folder is opened, then
+  // `Claimable` may look at it, then the lock is taken.
+  bool Open();
+  bool Lock();
   platform::Folder& folder() { return *folder_; }
-  // The console is in the middle of a line: the next message begins a new one.
-  void SetMidLine(bool midLine) { midLine_ = midLine; }
 
-  enum class Found {
-    List,     // open and held
-    Missing,  // not there (or a folder, a pipe, a device under its name): nothing printed yet
-    Stopped,  // there but not to be used: message printed, nothing touched
-  };
-  Found OpenList();
-  // With the list missing: the backup or temporary file that stands there
-  // instead (and may be the only copy), or an empty string.
-  std::string CopyInsteadOfList();
-  // Says that the list could not be opened (the missing list is a stop).
-  void SayMissing();
-  // With the list missing: something that is no file stands under its name.
-  bool ListNameTaken() const { return missing_.failure() == platform::Failure::NotAFile; }
+  // The rest of the first half (Lock first when it was not called). Outcome
+  // Done means prepared: Commit follows.
+  const Outcome& Prepare(ListProducer& producer);
+  // The second half; the outcome says how the whole sequence ended.
+  const Outcome& Commit();
 
-  // `midLine`: the console is in the middle of a line (the loading text).
-  bool ReadList(OldList& old, bool midLine);
-  void ClearStale();
-  bool CreateTemp();
-  // For an area prepared ahead: the new list goes into a file without a name
-  // (false where the folder has none, or it cannot be made), and gets its
-  // name at the area's turn, failing as CreateTemp fails.
-  bool CreateUnnamedTemp();
-  bool NameTemp();
-  platform::File& temp() { return *temp_; }
-  bool FinishTemp(platform::TextWriter& writer);
-  // The same for a new list written otherwise: `written` is how that went.
-  bool FinishTemp(const platform::Status& written);
-  // The durable new list takes the list's place. At every moment a complete
-  // list, old or new, stands under one of the three names: the old one gets
-  // its backup name as a second name first, one replacing rename puts the new
-  // one in place, and a failure on the way leaves or puts the old one back.
-  bool PutInPlace();
-  // The first list of an area that had none: the temporary file gets the
-  // list's name, never replacing one that appeared meanwhile.
-  bool PutFirstList();
-
-  // After an out-of-memory stop: the temporary file goes while it holds
-  // nothing that is needed. Takes no memory of its own beyond the delete's.
+  // After an out-of-memory stop: what the sequence made before the old list
+  // was touched goes. Takes no memory of its own beyond the delete's.
   void Abandon() noexcept;
 
   const AreaPaths& paths() const { return paths_; }
-  uint64_t ListSize() const { return old_.size; }  // as it was opened
-  // The kind of the last failure said; None before any.
-  platform::Failure lastFailure() const { return lastFailure_; }
+  const Outcome& outcome() const { return outcome_; }
 
  private:
-  enum class Stage { Preparing, Replacing, Done };
+  enum class Stage {
+    Start, Opened, Locked, ListOpen, LateTaken, Read, Made, Written,  // Prepare
+    Cleared, Named, Checked, Linked, Replaced, Looked, Done,          // Commit
+    Ended,  // a stop, a hold or nothing to write: no further step
+  };
+  void Advance(Stage from, Stage to);
+  const Outcome& End(Result result);
 
-  // Whether `name` is the file `expected`; a check that fails (other than
-  // for a missing name) leaves its status in `failure`.
+  // Prepare's steps.
+  bool OpenList();
+  bool PrepareFirstList();
+  void TakeLate();
+  bool ReadList(OldList& old);
+  bool WriteUnnamed(ListProducer& producer);
+  void DropLeftoverName();
+  // Commit's steps.
+  void ClearStale();
+  bool NameTemp();
+  bool CheckOld();
+  bool LinkBackup();
+  bool Replace();
+  bool ReplaceByExchange();
+  bool ReplaceByRename();
+  bool ReplaceByRenames();
+  bool Look();
+  void DropBackupName();
+  bool CommitFirstList();
+
+  // Helpers.
   bool Refers(const std::string& name, const platform::FileInfo& expected, platform::Status* failure = nullptr);
   enum class Holds { Yes, No, Unknown };
   Holds Holding(const std::string& name, const platform::FileInfo& expected);
@@ -134,21 +146,25 @@ class ListReplacement {
   enum class Change { None, Grew, Other };
   Change LookAtOld(platform::FileInfo& now, platform::Status* failure = nullptr);
   void StopChanged(const platform::Status& unknown);
-  bool KeepAppended(uint64_t from, uint64_t to);
   bool PutBackChanged(bool linked, const platform::Status& unknown);
-  bool PutInPlaceByRenames();
-  bool Finish(bool linked);
-  void SyncFolder();
+  bool KeepAppended(uint64_t from, uint64_t to);
+  void RecordTaken(uint64_t taken);
   void DeleteOurTemp();
   void SayWhereCopiesAre();
-  void Out(std::string_view text);
-  void OutLine(std::string_view text);
-  void Fail(const platform::Status& status);
-  void Fail(const std::string& path, const char* reason);
+  void SyncFolder();
+
+  void Say(Said said, long long count = 0, std::string path = {});
+  void Fail(Said said, const platform::Status& status);
+  void Fail(Said said, const std::string& path, const char* reason);
+  void Reason(const platform::Status& status);
 
   const Context& context_;
   AreaPaths paths_;
-  bool keepBackup_;
+  ReplaceOptions options_;
+  Outcome outcome_;
+  Stage stage_ = Stage::Start;
+  ListProducer* producer_ = nullptr;
+
   std::unique_ptr<platform::Folder> folder_;
   std::unique_ptr<platform::File> held_;  // the old list, open until the area is done
   std::unique_ptr<platform::File> temp_;
@@ -158,13 +174,26 @@ class ListReplacement {
   // The names as they stand on disk: a list spelt in lower case keeps its
   // backup and temporary file in lower case too.
   std::string listName_, backupName_, tempName_;
-  Stage stage_ = Stage::Preparing;
+  bool missing_ = false;       // no list: the first one is made
   bool tempIsOurs_ = false;
   bool tempComplete_ = false;  // written and made durable
   bool tempUnnamed_ = false;
-  bool midLine_ = false;
-  platform::Status missing_;  // why OpenList found no list
-  platform::Failure lastFailure_ = platform::Failure::None;
+  bool staleFirstList_ = false;  // a temporary file that is our own unfinished first list
+  // An old list that an earlier run left under the backup name (or, cut
+  // short right after its exchange, under the temporary name), with the count
+  // that run kept, and what another program wrote to it after that run.
+  struct OldCopy {
+    std::string name;
+    std::string shown;
+    std::unique_ptr<platform::File> file;
+    platform::FileInfo info;
+    uint64_t from = 0, to = 0;  // the late bytes
+  };
+  std::vector<OldCopy> stale_;
+  uint64_t LateBytes() const;
+  bool staleKept_ = false;  // the backup is held open for writing: it stays, and this run makes no backup
+  bool linked_ = false;     // the old list got the backup name as a second name
+  std::string oldName_;     // the old list's name once the new one is in place
 };
 
 }  // namespace common

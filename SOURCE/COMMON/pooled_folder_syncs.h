@@ -6,7 +6,7 @@
 #include <string>
 
 #include "file_system.h"
-#include "list_replacement.h"
+#include "context.h"
 #include "work_pool.h"
 
 namespace common {

@@ -27,4 +27,8 @@ inline constexpr const char* kAppendKept = "* NOTE: Kept %d Bytes That Another P
 namespace common::text {
 inline constexpr const char* kAppendNotKept =
     "* NOTE: What Another Program Added To %s Meanwhile Could Not Be Kept!!  Program Halting!\n";
+inline constexpr const char* kLateAdded = "* NOTE: %d Bytes Written To %s After The Last Run Were Added To %s!!\n";
+inline constexpr const char* kOldListHeldOpen = "* NOTE: The Old List Is Kept As %s: Another Program Holds It Open!!\n";
+inline constexpr const char* kOtherListKept = "* NOTE: Another Program's List Is Kept As %s!!\n";
+inline constexpr const char* kFirstListRedone = "* NOTE: %s Was A First List That A Run Did Not Finish: Made Anew!!\n";
 }  // namespace common::text

@@ -16,7 +16,9 @@
 #include "list_names.h"
 #include "messages.h"
 #include "new_entry.h"
+#include "list_replacement.h"
 #include "parallel.h"
+#include "replacement_messages.h"
 #include "program_texts.h"
 #include "say.h"
 #include "text_mode.h"
@@ -139,117 +141,177 @@ void Prepare(const common::Context& context, platform::Clock& clock, const std::
   c.entry = FormatEntry(c.name, info.size, fitted.date, lines);
 }
 
-}  // namespace
+// LISTADD's part of the list replacement: the entries for the files that
+// no entry names, at the end of the old list's text.
+class AddProducer final : public common::ListProducer {
+ public:
+  AddProducer(const common::Context& context, platform::Clock& clock, const std::string& directory,
+              const AddOptions& options, platform::Folder& folder)
+      : context_(context), clock_(clock), directory_(directory), options_(options), folder_(folder) {}
 
-AreaOutcome AddToArea(const common::Context& context, platform::Clock& clock, long areaNumber, const std::string& directory,
-                      const AddOptions& options, long long& added) {
-  platform::Console& console = context.console;
-  const common::AreaPaths paths = common::AreaPathsOf(directory);
-  Say(console, Fill(Fill(text::kAdding, areaNumber), paths.list));
-  console.Flush();
-  common::ListReplacement replacement(context, paths, options.backup);
-  replacement.SetMidLine(true);
-  try {
-    // Only a run that writes keeps other programs out.
-    if (!replacement.OpenArea(options.write)) return AreaOutcome::Stop;
-    common::OldList old;
-    bool firstList = false;
-    switch (replacement.OpenList()) {
-      case common::ListReplacement::Found::Stopped:
-        return AreaOutcome::Stop;
-      case common::ListReplacement::Found::Missing: {
-        // A folder, pipe or device under the list's name: no first list can go there.
-        if (replacement.ListNameTaken()) {
-          replacement.SayMissing();
-          return AreaOutcome::Stop;
-        }
-        // A backup or a temporary file may be the only copy of a list: nothing
-        // is made or removed there.
-        const std::string copy = replacement.CopyInsteadOfList();
-        if (!copy.empty()) {
-          Say(console, "\n");
-          Say(console, Fill(Fill(text::kCopyInstead, paths.directory), copy));
-          common::Complain(console, context.program, context.files.HostPath(paths.list),
-                        "no list, but " + context.files.HostPath(copy) + " may be the only copy of one");
-          return AreaOutcome::Noted;
-        }
-        firstList = true;
-        break;
-      }
-      case common::ListReplacement::Found::List:
-        if (!replacement.ReadList(old, true)) return AreaOutcome::Stop;
-        break;
+  bool Make(common::OldList& old) override {
+    platform::Console& console = context_.console;
+    if (!FindCandidates(old.bytes)) return false;
+    std::string newEntries;
+    long long recent = 0;
+    for (const Candidate& c : candidates_) {
+      if (c.recent) ++recent;
+      if (c.entry.empty()) continue;
+      newEntries += c.entry;
+      ++count_;
     }
+    made_ = true;
+    Say(console, Fill(options_.write ? text::kAdded : text::kToAdd, count_));
+    if (!options_.write) {
+      // The lines as they would be written, one console line each.
+      for (char ch : newEntries)
+        if (ch != '\r') Say(console, std::string_view(&ch, 1));
+    }
+    for (const Candidate& c : candidates_) {
+      Say(console, c.note);
+      if (!c.reason.empty()) console.Error(c.reason);
+    }
+    if (recent > 0) Say(console, Fill(Fill(text::kRecent, recent), folderPath_));
+    // Nothing to add: the list is not rewritten.
+    if (count_ == 0 || !options_.write) return false;
+    bytes_ = NewListBytes(old.bytes, newEntries);
+    return true;
+  }
 
+  platform::Status Write(platform::File& file) override {
+    platform::TextWriter writer(file);
+    writer.WriteRaw(bytes_.data(), bytes_.size());
+    const platform::Status written = writer.Flush() ? platform::Status() : writer.status();
+    common::Bytes().swap(bytes_);
+    return written;
+  }
+
+  // A temporary file in an area without a list that holds nothing but the
+  // entries this program would write for files of the folder now.
+  bool OwnFirstList(const common::Bytes& bytes) override {
+    if (!FindCandidates(common::Bytes())) return false;
+    std::map<std::string, std::string> entries;
+    for (const Candidate& c : candidates_)
+      if (!c.entry.empty()) entries[c.folded] = c.entry;
+    std::string_view rest(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (rest.empty()) return false;
+    while (!rest.empty()) {
+      // An entry: its line, then the continuation lines that begin with the break byte.
+      size_t end = 0;
+      do {
+        const size_t lf = rest.find('\n', end);
+        if (lf == std::string_view::npos) return false;
+        end = lf + 1;
+      } while (end < rest.size() && rest[end] == '\x02');
+      const std::string_view entry = rest.substr(0, end);
+      const std::string name = platform::UpperCasedAZ(std::string(NameFieldOf(entry)));
+      auto it = entries.find(name);
+      if (it == entries.end() || it->second != entry) return false;
+      entries.erase(it);
+      rest.remove_prefix(end);
+    }
+    return true;
+  }
+
+  long long count() const { return count_; }
+  bool made() const { return made_; }
+  bool stopped() const { return stopped_; }
+
+ private:
+  static std::string_view NameFieldOf(std::string_view line) {
+    std::string_view name = line.substr(0, std::min<size_t>(12, line.size()));
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\r' || name.back() == '\n')) name.remove_suffix(1);
+    return name;
+  }
+
+  // The files that no entry of the list names, each with its entry or its note.
+  bool FindCandidates(const common::Bytes& oldBytes) {
+    if (found_) return !stopped_;
+    found_ = true;
+    platform::Console& console = context_.console;
     std::vector<platform::DirEntry> entries;
-    const platform::Status listed = replacement.folder().List(entries);
+    const platform::Status listed = folder_.List(entries);
     if (!listed.ok()) {
       Say(console, "\n");
-      Say(console, Fill(text::kFolderUnreadable, paths.directory));
-      common::Complain(console, context.program, listed);
-      return AreaOutcome::Stop;
+      Say(console, Fill(text::kFolderUnreadable, common::AreaPathsOf(directory_).directory));
+      common::Complain(console, context_.program, listed);
+      stopped_ = true;
+      return false;
     }
-    const AreaList list = ListedNames(old.bytes);
-    std::vector<Candidate> candidates;
-    const std::string folderPath = replacement.folder().path();
+    const AreaList list = ListedNames(oldBytes);
+    folderPath_ = folder_.path();
     for (std::string_view name : UnlistedFiles(list, entries)) {
       if (IsDescriptionFile(name)) continue;
       Candidate c;
       c.name = std::string(name);
       c.folded = platform::UpperCasedAZ(name);
-      c.shown = folderPath + context.files.Separator() + c.name;
-      candidates.push_back(std::move(c));
+      c.shown = folderPath_ + context_.files.Separator() + c.name;
+      candidates_.push_back(std::move(c));
     }
     // The bytewise order of the upper-cased names; two that differ only in
     // letter case would get one entry line, so neither gets one.
-    std::stable_sort(candidates.begin(), candidates.end(),
+    std::stable_sort(candidates_.begin(), candidates_.end(),
                      [](const Candidate& a, const Candidate& b) { return a.folded < b.folded; });
-    for (size_t k = 0; k + 1 < candidates.size(); ++k)
-      if (candidates[k].folded == candidates[k + 1].folded)
-        for (size_t j : {k, k + 1}) candidates[j].note = Fill(text::kCaseTwin, candidates[j].shown);
+    for (size_t k = 0; k + 1 < candidates_.size(); ++k)
+      if (candidates_[k].folded == candidates_[k + 1].folded)
+        for (size_t j : {k, k + 1}) candidates_[j].note = Fill(text::kCaseTwin, candidates_[j].shown);
 
-    const int64_t now = clock.NowNs();
-    common::ForEachPart(context.pool, candidates.size(), [&](size_t k) {
-      if (candidates[k].note.empty()) Prepare(context, clock, directory, replacement.folder(), now, candidates[k]);
+    const int64_t now = clock_.NowNs();
+    common::ForEachPart(context_.pool, candidates_.size(), [&](size_t k) {
+      if (candidates_[k].note.empty()) Prepare(context_, clock_, directory_, folder_, now, candidates_[k]);
     });
+    return true;
+  }
 
-    std::string newEntries;
-    long long count = 0, recent = 0;
-    for (const Candidate& c : candidates) {
-      if (c.recent) ++recent;
-      if (c.entry.empty()) continue;
-      newEntries += c.entry;
-      ++count;
-    }
-    replacement.SetMidLine(false);
-    Say(console, Fill(options.write ? text::kAdded : text::kToAdd, count));
-    if (!options.write) {
-      // The lines as they would be written, one console line each.
-      for (char ch : newEntries)
-        if (ch != '\r') Say(console, std::string_view(&ch, 1));
-    }
-    for (const Candidate& c : candidates) {
-      Say(console, c.note);
-      if (!c.reason.empty()) console.Error(c.reason);
-    }
-    if (recent > 0) Say(console, Fill(Fill(text::kRecent, recent), folderPath));
-    if (count == 0 || !options.write) {
-      added += count;
-      return AreaOutcome::Done;  // nothing to add: the list is not rewritten
-    }
+  const common::Context& context_;
+  platform::Clock& clock_;
+  const std::string& directory_;
+  const AddOptions& options_;
+  platform::Folder& folder_;
+  std::vector<Candidate> candidates_;
+  std::string folderPath_;
+  common::Bytes bytes_;
+  long long count_ = 0;
+  bool found_ = false, made_ = false, stopped_ = false;
+};
 
-    if (!firstList) replacement.ClearStale();
-    if (!replacement.CreateTemp()) return AreaOutcome::Stop;
-    const common::Bytes bytes = NewListBytes(old.bytes, newEntries);
-    platform::TextWriter writer(replacement.temp());
-    writer.WriteRaw(bytes.data(), bytes.size());
-    if (!replacement.FinishTemp(writer)) return AreaOutcome::Stop;
-    if (!(firstList ? replacement.PutFirstList() : replacement.PutInPlace())) return AreaOutcome::Stop;
-    added += count;
+}  // namespace
+
+AreaOutcome AddToArea(const common::Context& context, platform::Clock& clock, long areaNumber,
+                      const std::string& directory, const AddOptions& options, long long& added) {
+  platform::Console& console = context.console;
+  const common::AreaPaths paths = common::AreaPathsOf(directory);
+  Say(console, Fill(Fill(text::kAdding, areaNumber), paths.list));
+  console.Flush();
+  common::ReplaceOptions replace;
+  replace.backup = options.backup;
+  replace.lock = options.write;  // only a run that writes keeps other programs out
+  replace.firstList = true;
+  common::ListReplacement replacement(context, paths, replace);
+  std::unique_ptr<AddProducer> producer;
+  try {
+    if (!replacement.Open()) {
+      common::SayOutcome(console, context.program, paths, replacement.outcome(), true);
+      return AreaOutcome::Stop;
+    }
+    producer = std::make_unique<AddProducer>(context, clock, directory, options, replacement.folder());
+    const common::Outcome& prepared = replacement.Prepare(*producer);
+    const common::Outcome& o = prepared.result == common::Result::Done ? replacement.Commit() : prepared;
+    common::SayOutcome(console, context.program, paths, o, !producer->made() && !producer->stopped());
+    if (!o.copyInstead.empty()) {
+      // A backup or a temporary file may be the only copy of a list: nothing
+      // is made or removed there.
+      Say(console, "\n");
+      Say(console, Fill(Fill(text::kCopyInstead, paths.directory), o.copyInstead));
+      common::Complain(console, context.program, context.files.HostPath(paths.list),
+                       "no list, but " + context.files.HostPath(o.copyInstead) + " may be the only copy of one");
+      return AreaOutcome::Noted;
+    }
+    if (producer->stopped() || !o.ok()) return AreaOutcome::Stop;
+    added += producer->count();
     return AreaOutcome::Done;
   } catch (const std::bad_alloc&) {
-    replacement.SetMidLine(false);
-    Say(console, "\n");
+    if (!producer || !producer->made()) Say(console, "\n");
     Say(console, text::kOutOfMemory);
     replacement.Abandon();
     try {

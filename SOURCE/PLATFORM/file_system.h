@@ -15,6 +15,21 @@
 // Every call reports failure with the host's error code, the path as it
 // stands on the host and a reason (status.h). Calls of one FileSystem may
 // come from several threads; a File or a Folder is used by one at a time.
+//
+// What survives a power cut, the promise that every implementation keeps and
+// that the tests' memory file system models:
+// - A file's bytes are durable once its Sync has returned; bytes written
+//   since may be lost, in any part. Nothing else syncs a file's bytes: no
+//   rename, link, exchange or close.
+// - The names of a folder (made by CreateNew, GiveName, Rename, Replace,
+//   Exchange and Link, removed by Delete) and the marks of a file are
+//   metadata: each change is durable once the Sync of its folder (for a
+//   mark, the Sync of its file) has returned. Changes not yet synced are
+//   lost or kept in the order they were made: after a cut the metadata holds
+//   every synced change and some first part of the others, never a later
+//   change without an earlier one.
+// - Another program's bytes count as written once that program's sync
+//   returned.
 #pragma once
 
 #include <cstddef>
@@ -78,6 +93,11 @@ class File {
   // The permission bits, and where allowed the owner and group, of another
   // file; never the set-user-ID or set-group-ID bit.
   virtual Status TakeOwnerAndMode(const FileInfo& from) = 0;
+  // A number kept with the file itself under `key` (an extended attribute),
+  // whatever its names: NotFound when none is kept, Unsupported where the
+  // file system keeps none or this user may not set one (not the owner).
+  virtual Status GetMark(std::string_view key, uint64_t& value);
+  virtual Status SetMark(std::string_view key, uint64_t value);
   // The host path it was opened by, for messages.
   virtual const std::string& path() const = 0;
 };
@@ -117,14 +137,29 @@ class Folder {
   virtual Status Rename(std::string_view from, std::string_view to) = 0;
   // `to` (in whatever letter case it stands) replaced at once if it is there.
   virtual Status Replace(std::string_view from, std::string_view to) = 0;
+  // Two names that exist swap what they refer to, at once. Unsupported
+  // where the file system cannot (NFS, SMB, many FUSE systems, Windows).
+  virtual Status Exchange(std::string_view a, std::string_view b) = 0;
   // A second name for a file; Exists when it is there, Unsupported where the
   // file system has no hard links.
   virtual Status Link(std::string_view existing, std::string_view name) = 0;
   // Files only, never a folder.
   virtual Status Delete(std::string_view name) = 0;
+  // As Delete, unless another program holds the file open for writing: then
+  // Busy, and the name stays. Where that cannot be told (no leases here, or
+  // not this user's file) it is deleted as by Delete.
+  virtual Status DeleteUnlessWritten(std::string_view name) = 0;
   // The names in it made durable.
   virtual Status Sync() = 0;
 };
+
+inline Status File::GetMark(std::string_view, uint64_t& value) {
+  value = 0;
+  return Status(Failure::Unsupported, 0, path(), reason::kNoMarks);
+}
+inline Status File::SetMark(std::string_view, uint64_t) {
+  return Status(Failure::Unsupported, 0, path(), reason::kNoMarks);
+}
 
 class FileSystem {
  public:

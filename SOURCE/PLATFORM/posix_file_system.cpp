@@ -8,7 +8,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
 
 #include "posix_errors.h"
 #include "posix_stat.h"
@@ -29,9 +36,28 @@ Status TakeShareLock(int fd, Share share, const std::string& path) {
   return Status();
 }
 
+// A mark is a "user." extended attribute holding the number in decimal.
+std::string MarkName(std::string_view key) { return "user." + std::string(key); }
+
+// A mark that cannot be kept: the file system has no extended attributes,
+// or this user may not set them on another's file.
+bool NoMarksHere(int error) {
+  return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM || error == EACCES || error == ENOSYS;
+}
+
+// A lease that is broken sends its holder SIGIO, which ends a process by
+// default; ours are held for one unlink only, so the signal has nothing to say.
+void IgnoreLeaseBreaks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction now {};
+    if (sigaction(SIGIO, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) signal(SIGIO, SIG_IGN);
+  });
+}
+
 class PosixFile final : public File {
  public:
-  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  PosixFile(int fd, std::string path, const PosixOptions& options) : fd_(fd), path_(std::move(path)), options_(options) {}
   ~PosixFile() override { Close(); }
 
   int fd() const { return fd_; }
@@ -131,12 +157,54 @@ class PosixFile final : public File {
     return Status();
   }
 
+  Status GetMark(std::string_view key, uint64_t& value) override {
+    value = 0;
+    if (fd_ < 0) return Closed();
+#if defined(__linux__)
+    if (options_.noMarks) return Own(Failure::Unsupported, path_, reason::kNoMarks);
+    char text[32] = {};
+    const ssize_t n = fgetxattr(fd_, MarkName(key).c_str(), text, sizeof text - 1);
+    if (n < 0) {
+      const int error = errno;
+      if (error == ENODATA) return Status(Failure::NotFound, error, path_, "no mark kept");
+      if (NoMarksHere(error)) return Status(Failure::Unsupported, error, path_, SystemText(error));
+      return FromErrno(error, path_);
+    }
+    char* end = nullptr;
+    value = std::strtoull(text, &end, 10);
+    if (n == 0 || end != text + n) return Own(Failure::Other, path_, "a mark that is no number");
+    return Status();
+#else
+    (void)key;
+    return Own(Failure::Unsupported, path_, reason::kNoMarks);
+#endif
+  }
+
+  Status SetMark(std::string_view key, uint64_t value) override {
+    if (fd_ < 0) return Closed();
+#if defined(__linux__)
+    if (options_.noMarks) return Own(Failure::Unsupported, path_, reason::kNoMarks);
+    const std::string text = std::to_string(value);
+    if (fsetxattr(fd_, MarkName(key).c_str(), text.data(), text.size(), 0) != 0) {
+      const int error = errno;
+      if (NoMarksHere(error)) return Status(Failure::Unsupported, error, path_, SystemText(error));
+      return FromErrno(error, path_);
+    }
+    return Status();
+#else
+    (void)key;
+    (void)value;
+    return Own(Failure::Unsupported, path_, reason::kNoMarks);
+#endif
+  }
+
   const std::string& path() const override { return path_; }
 
  private:
   Status Closed() const { return FromErrno(EBADF, path_); }
   int fd_;
   std::string path_;
+  const PosixOptions& options_;
   Status closed_;
 };
 
@@ -247,7 +315,7 @@ class PosixFolder final : public Folder {
       return locked;
     }
     fs_.names().Added(fd_, found.onDisk);
-    file = std::make_unique<PosixFile>(fd, shown);
+    file = std::make_unique<PosixFile>(fd, shown, fs_.options());
     return Status();
   }
 
@@ -263,7 +331,7 @@ class PosixFolder final : public Folder {
         return Status(Failure::Unsupported, error, shown, SystemText(error));
       return FromErrno(error, shown);
     }
-    file = std::make_unique<PosixFile>(fd, shown);
+    file = std::make_unique<PosixFile>(fd, shown, fs_.options());
     return Status();
 #else
     return Own(Failure::Unsupported, shown, "no unnamed files here");
@@ -315,6 +383,25 @@ class PosixFolder final : public Folder {
     return Status();
   }
 
+  Status Exchange(std::string_view a, std::string_view b) override {
+    const FoundName first = Lookup(a);
+    if (!first.exists) return first.status;
+    const FoundName second = Lookup(b);
+    if (!second.exists) return second.status;
+    const std::string shown = Shown(first.onDisk);
+#if defined(__linux__) && defined(SYS_renameat2)
+    if (fs_.options().noExchange) return Own(Failure::Unsupported, shown, reason::kNoExchange);
+    constexpr unsigned kExchange = 2;  // RENAME_EXCHANGE
+    if (syscall(SYS_renameat2, fd_, first.onDisk.c_str(), fd_, second.onDisk.c_str(), kExchange) == 0) return Status();
+    const int error = errno;
+    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)
+      return Status(Failure::Unsupported, error, shown, reason::kNoExchange);
+    return FromErrno(error, shown);
+#else
+    return Own(Failure::Unsupported, shown, reason::kNoExchange);
+#endif
+  }
+
   Status Link(std::string_view existing, std::string_view name) override {
     const FoundName source = Lookup(existing);
     if (!source.exists) return source.status;
@@ -343,6 +430,33 @@ class PosixFolder final : public Folder {
     }
     fs_.names().Removed(fd_, found.onDisk);
     return Status();
+  }
+
+  Status DeleteUnlessWritten(std::string_view name) override {
+#if defined(__linux__) && defined(F_SETLEASE)
+    const FoundName found = Lookup(name);
+    if (!found.exists) return found.status;
+    const int fd = fs_.options().noLeases
+                       ? -1
+                       : openat(fd_, found.onDisk.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      IgnoreLeaseBreaks();
+      // A read lease is refused while anyone holds the file open for writing;
+      // held, it keeps new writers waiting until the name is gone.
+      if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        const Status removed = Delete(name);
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        close(fd);
+        return removed;
+      }
+      const int error = errno;
+      close(fd);
+      if (error == EAGAIN || error == EWOULDBLOCK)
+        return Status(Failure::Busy, error, Shown(found.onDisk), reason::kHeldForWriting);
+      // EPERM (another's file), EINVAL (no leases here): as a plain delete.
+    }
+#endif
+    return Delete(name);
   }
 
   Status Sync() override {
@@ -412,7 +526,7 @@ public:
       close(fd);
       return locked;
     }
-    file = std::make_unique<PosixFile>(fd, shown);
+    file = std::make_unique<PosixFile>(fd, shown, fs_.options());
     return Status();
   }
 

@@ -19,6 +19,9 @@ struct PosixOptions {
   bool noHardLinks = false;        // linkat
   bool noUnnamedFiles = false;     // O_TMPFILE
   bool noLocks = false;            // flock on a folder
+  bool noExchange = false;         // renameat2(RENAME_EXCHANGE)
+  bool noMarks = false;            // extended attributes
+  bool noLeases = false;           // fcntl(F_SETLEASE)
 };
 
 class PosixFileSystem final : public FileSystem {

@@ -57,6 +57,9 @@ inline constexpr const char* kAmbiguous = "more than one file matches in letter 
 inline constexpr const char* kNoMemory = "out of memory";
 inline constexpr const char* kNoLinks = "the file system has no hard links";
 inline constexpr const char* kNoLocks = "the file system cannot lock folders; going on without the lock";
+inline constexpr const char* kNoExchange = "the file system cannot exchange two names";
+inline constexpr const char* kNoMarks = "the file system keeps no marks with a file here";
+inline constexpr const char* kHeldForWriting = "held open for writing by another program";
 }  // namespace reason
 
 }  // namespace platform

@@ -407,6 +407,11 @@ class Win32File final : public File {
   // did; there are no permission bits or owner to carry over.
   Status TakeOwnerAndMode(const FileInfo&) override { return Usable(); }
 
+  // No handle can cross a replacement here (the list is opened without
+  // write sharing), so nothing is recorded with the old file.
+  Status GetMark(std::string_view, uint64_t&) override { return Own(Failure::Unsupported, path_, reason::kNoMarks); }
+  Status SetMark(std::string_view, uint64_t) override { return Own(Failure::Unsupported, path_, reason::kNoMarks); }
+
   const std::string& path() const override { return path_; }
 
   // For a Replace over this file: closed, where it stood kept.
@@ -730,6 +735,10 @@ class Win32Folder final : public Folder {
     return FromError(error, a.shown);
   }
 
+  Status Exchange(std::string_view a, std::string_view) override {
+    return Own(Failure::Unsupported, In(a).shown, reason::kNoExchange);
+  }
+
   Status Link(std::string_view existing, std::string_view name) override {
     const Name a = In(existing);
     if (!a.status.ok()) return a.status;
@@ -758,6 +767,10 @@ class Win32Folder final : public Folder {
     }
     return FromError(error, n.shown);
   }
+
+  // A file that another program holds open for writing cannot be deleted
+  // here at all: its sharing refuses it.
+  Status DeleteUnlessWritten(std::string_view name) override { return Delete(name); }
 
   // Windows keeps its folders consistent itself: a rename is durable with it.
   Status Sync() override { return Status(); }

@@ -29,6 +29,9 @@ inline std::string AreaTooLong() {
 inline constexpr const char* kCapitalizingLoading = "Capitalizing & Loading. . . . .";
 inline constexpr const char* kLoadingFile = "Loading File. . . . .";
 inline constexpr const char* kDone = "DONE!\n";
+inline constexpr const char* kHeldBack = "* NOTE: Area %d Left As It Was: %d Findings Would Damage It (See LISTCHK)!!\n";
+inline constexpr const char* kNotProcessedOne = "* NOTE: 1 Area Was Not Processed: %s!!\n";
+inline constexpr const char* kNotProcessedMany = "* NOTE: %d Areas Were Not Processed: %s!!\n";
 inline constexpr const char* kOutOfMemory = "\n* NOTE: Out Of Memory!!  File Area Too Large!  Program Halting!";
 
 inline constexpr const char* kHelp =

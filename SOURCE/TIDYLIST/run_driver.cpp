@@ -9,10 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "area_ahead.h"
 #include "config_bounds.h"
 #include "dos_name.h"
-#include "list_replacement.h"
 #include "messages.h"
 #include "pooled_folder_syncs.h"
 #include "process_area.h"
@@ -43,13 +41,19 @@ int Stop(const platform::Services& services, bool alarm) {
   return 1;
 }
 
-void ReadOptions(int argc, char** argv, RunOptions& options) {
+// The switches, in any position after the configuration path: the "/"
+// options in any letter case, the "--" ones exactly as written. Anything
+// else is ignored, and said to be.
+void ReadOptions(int argc, char** argv, RunOptions& options, platform::Console& console) {
   for (int k = 2; k < argc; ++k) {
     std::string_view arg = argv[k];
     if (platform::EqualIgnoringCaseAZ(arg, "/NS")) options.sort = false;
     else if (platform::EqualIgnoringCaseAZ(arg, "/NT")) options.reformat = false;
     else if (platform::EqualIgnoringCaseAZ(arg, "/NC")) options.capitalize = false;
     else if (platform::EqualIgnoringCaseAZ(arg, "/NB")) options.backup = false;
+    else if (arg == "--keep-going") options.keepGoing = true;
+    else if (arg == "--careful") options.careful = options.keepGoing = true;
+    else console.Error(std::string(text::kProgram) + ": ignoring '" + std::string(arg) + "' (see tidylist --help)\n");
   }
 }
 
@@ -62,9 +66,24 @@ enum class NextArea { Line, End, ReadError };
 using AreaLines = std::function<NextArea(std::string&)>;
 
 struct RunAreas {
-  AreaResult result = AreaResult::Done;  // of the area that stopped the run
-  NextArea end = NextArea::End;          // how the areas ended, when none stopped the run
+  NextArea end = NextArea::End;   // how the areas ended
+  bool stopped = false;           // an area stopped the run
+  bool alarm = false;             // a stop that sounds the alarm
+  std::vector<long> notProcessed;  // with --keep-going: the areas that stopped or were held
 };
+
+// What one area's result means for the run: false when the run ends here.
+bool GoOn(AreaResult result, long number, const RunOptions& options, RunAreas& ran) {
+  if (result == AreaResult::Done) return true;
+  // Out of memory is the run's, not the area's: the next area would run out too.
+  if (result == AreaResult::HaltWithAlarm || !options.keepGoing) {
+    ran.stopped = true;
+    ran.alarm = result == AreaResult::HaltWithAlarm;
+    return false;
+  }
+  ran.notProcessed.push_back(number);
+  return true;
+}
 
 RunAreas RunAreasInTurn(const common::Context& context, const AreaLines& next, const RunOptions& options,
                         SortMode mode) {
@@ -72,9 +91,10 @@ RunAreas RunAreasInTurn(const common::Context& context, const AreaLines& next, c
   std::string areaLine;
   long areaNumber = 0;
   while ((ran.end = next(areaLine)) == NextArea::Line) {
-    ran.result = ProcessArea(context, ++areaNumber, areaLine, options, mode);
-    if (ran.result != AreaResult::Done) break;
+    ++areaNumber;
+    if (!GoOn(ProcessArea(context, areaNumber, areaLine, options, mode), areaNumber, options, ran)) break;
   }
+  if (ran.stopped) ran.end = NextArea::End;
   return ran;
 }
 
@@ -86,7 +106,7 @@ RunAreas RunAreasAhead(const common::Context& context, const AreaLines& next, co
                        SortMode mode, common::WorkPool& pool) {
   const size_t lookahead = std::min<size_t>(4 * size_t{pool.threads()}, 64);
   RunAreas ran;
-  std::deque<std::unique_ptr<AreaAhead>> queue;
+  std::deque<std::unique_ptr<AreaWork>> queue;
   std::vector<platform::FileInfo> held;  // the folders that the queued areas hold
   bool unclaimedQueued = false;
   bool moreLines = true;
@@ -99,17 +119,18 @@ RunAreas RunAreasAhead(const common::Context& context, const AreaLines& next, co
         moreLines = false;
         break;
       }
-      queue.push_back(std::make_unique<AreaAhead>(context, ++areaNumber, std::move(areaLine), options, mode));
-      AreaAhead& area = *queue.back();
+      queue.push_back(std::make_unique<AreaWork>(context, ++areaNumber, std::move(areaLine), options, mode, true));
+      AreaWork& area = *queue.back();
       if (area.Claim(held))
         area.StartPreparing(pool);
       else
         unclaimedQueued = true;
     }
     if (queue.empty()) break;
-    std::unique_ptr<AreaAhead> area = std::move(queue.front());
+    std::unique_ptr<AreaWork> area = std::move(queue.front());
     queue.pop_front();
-    ran.result = area->Commit(context);
+    const long number = areaNumber - static_cast<long>(queue.size());
+    const AreaResult result = area->Commit();
     if (area->claimed()) {
       for (size_t k = 0; k < held.size(); ++k)
         if (held[k].SameFile(area->identity())) {
@@ -120,7 +141,7 @@ RunAreas RunAreasAhead(const common::Context& context, const AreaLines& next, co
       unclaimedQueued = false;  // the only one, at the end of the queue
     }
     area.reset();
-    if (ran.result != AreaResult::Done) {
+    if (!GoOn(result, number, options, ran)) {
       // The areas after it stay as they are: what they prepared has no name.
       queue.clear();
       ran.end = NextArea::End;
@@ -130,20 +151,27 @@ RunAreas RunAreasAhead(const common::Context& context, const AreaLines& next, co
   return ran;
 }
 
+// The path in a reason line: what is on disk as it is spelt there, the rest
+// as the user typed it (the program opens it upper-cased).
+std::string AsTyped(platform::FileSystem& files, const std::string& typed, const std::string& shown) {
+  const std::string upper = files.HostPath(platform::UpperCasedAZ(typed));
+  if (shown.size() > upper.size() || upper.compare(0, shown.size(), shown) != 0) return shown;
+  const std::string spelt = files.HostPath(typed);
+  return spelt.size() == upper.size() ? spelt.substr(0, shown.size()) : shown;
+}
+
+void ComplainAsTyped(const platform::Services& services, const std::string& typed, const platform::Status& status) {
+  common::Complain(services.console, text::kProgram, AsTyped(services.files, typed, status.path()), status.reason());
+}
+
+std::string Numbers(const std::vector<long>& numbers) {
+  std::string out;
+  for (size_t k = 0; k < numbers.size(); ++k) out += (k ? ", " : "") + std::to_string(numbers[k]);
+  return out;
+}
+
 int Run(int argc, char** argv, const platform::Services& services) {
   platform::Console& console = services.console;
-  // One pool for the run, when the machine has CPUs to share work out to.
-  // Without it (the system refuses threads, under a memory limit say) the
-  // run goes on in this one thread, with the same result.
-  const unsigned threads = SortThreads(UINT64_MAX, services.cpus);
-  std::unique_ptr<common::WorkPool> pool;
-  if (threads > 1) {
-    try {
-      pool = std::make_unique<common::WorkPool>(threads);
-    } catch (const std::exception&) {
-      pool.reset();
-    }
-  }
   RunOptions options;
   SortMode mode = SortMode::Name;
 
@@ -167,16 +195,17 @@ int Run(int argc, char** argv, const platform::Services& services) {
     common::Complain(console, text::kProgram, "", "no configuration file given (see tidylist --help)");
     return Stop(services, true);
   }
-  ReadOptions(argc, argv, options);
+  ReadOptions(argc, argv, options, console);
 
-  std::string configPath = argv[1];
+  const std::string typedPath = argv[1];
+  std::string configPath = typedPath;
   platform::UpperCaseAZ(configPath);
   std::unique_ptr<platform::File> configFile;
   platform::Status opened = services.files.OpenRead(configPath, platform::Share::DenyReadWrite, configFile);
   if (!opened.ok()) {
     Say(console, Fill(opened.failure() == platform::Failure::Ambiguous ? common::text::kAmbiguous : common::text::kErrorOpening,
                       configPath));
-    common::Complain(console, text::kProgram, opened);
+    ComplainAsTyped(services, typedPath, opened);
     return Stop(services, true);
   }
   platform::TextReader config(*configFile);
@@ -213,6 +242,19 @@ int Run(int argc, char** argv, const platform::Services& services) {
   if (!options.backup) SayLine(console, common::text::kNoBackupMode);
   Say(console, text::kProcessing);
 
+  // One pool for the run, when the machine has CPUs to share work out to.
+  // Without it (the system refuses threads, under a memory limit say) the
+  // run goes on in this one thread, with the same result.
+  const unsigned threads = SortThreads(UINT64_MAX, services.cpus);
+  std::unique_ptr<common::WorkPool> pool;
+  if (threads > 1) {
+    try {
+      pool = std::make_unique<common::WorkPool>(threads);
+    } catch (const std::exception&) {
+      pool.reset();
+    }
+  }
+
   const AreaLines next = [&](std::string& areaLine) {
     const long got = config.ReadLine(line, common::kAreaLineBound);
     if (got == 0) return NextArea::End;
@@ -224,7 +266,7 @@ int Run(int argc, char** argv, const platform::Services& services) {
   std::optional<common::PooledFolderSyncs> syncs;
   if (pool) syncs.emplace(services.files, *pool);
   const common::Context areas{services.files, console, text::kProgram, pool.get(), services.cpus,
-                           syncs ? &*syncs : nullptr};
+                              syncs ? &*syncs : nullptr};
   const RunAreas ran = pool ? RunAreasAhead(areas, next, options, mode, *pool) : RunAreasInTurn(areas, next, options, mode);
   if (syncs) syncs->Wait();
   if (ran.end == NextArea::ReadError) {
@@ -233,11 +275,18 @@ int Run(int argc, char** argv, const platform::Services& services) {
     common::Complain(console, text::kProgram, config.status());
     return Stop(services, false);
   }
-  if (ran.result != AreaResult::Done) return Stop(services, ran.result == AreaResult::HaltWithAlarm);
+  if (ran.stopped) return Stop(services, ran.alarm);
 
   configFile.reset();
+  if (!ran.notProcessed.empty()) {
+    const std::string numbers = Numbers(ran.notProcessed);
+    if (ran.notProcessed.size() == 1)
+      Say(console, Fill(text::kNotProcessedOne, numbers));
+    else
+      Say(console, Fill(Fill(text::kNotProcessedMany, static_cast<long long>(ran.notProcessed.size())), numbers));
+  }
   SayLine(console, text::kAllDone);
-  return 0;
+  return ran.notProcessed.empty() ? 0 : 1;
 }
 
 }  // namespace

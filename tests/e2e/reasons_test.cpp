@@ -47,7 +47,8 @@ TEST_F(Reasons, PosixTidylistSaysWhyOnStandardError) {
   // No configuration file.
   Result r = Tidylist({"no-such.cfg"});
   EXPECT_EQ(r.output, TidylistBanner() + "* NOTE: Error Opening NO-SUCH.CFG!!  Program Halting!\n");
-  EXPECT_EQ(r.errors, "tidylist: " + Host("NO-SUCH.CFG") + ": No such file or directory\n");
+  // Standard error names it as typed: the upper-cased name is only what DOS would open.
+  EXPECT_EQ(r.errors, "tidylist: " + Host("no-such.cfg") + ": No such file or directory\n");
 
   // A configuration held by a running TIDYLIST.
   Put("BBS.CFG", "T\r\nS\r\nNAME\r\nNOSUCH\r\n");

@@ -105,7 +105,7 @@ TEST_F(OnTerminal, PosixStandardErrorIsNeverConverted) {
   const TerminalResult r = TidylistOnTerminal({"\xFE.cfg"}, kUtf8);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.terminal, TidylistBanner() + "* NOTE: Error Opening \xE2\x96\xA0.CFG!!  Program Halting!\n\a");
-  EXPECT_EQ(r.errors, "tidylist: " + (dir_ / "\xFE.CFG").string() + ": No such file or directory\n");
+  EXPECT_EQ(r.errors, "tidylist: " + (dir_ / "\xFE.cfg").string() + ": No such file or directory\n");
 }
 
 // Thousands of findings in one area, with an upper byte every few bytes:

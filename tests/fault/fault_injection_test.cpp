@@ -176,9 +176,9 @@ TEST_P(FaultInjection, KilledAtEveryOperation) {
   }
 }
 
-// On a file system without hard links, the rename back after a failed
-// rename also fails: the old list is under the backup name, the new one under
-// the temporary name, and the messages name both.
+// On a file system without hard links or the exchange, the rename back
+// after a failed rename also fails: the old list is under the backup name,
+// the new one under the temporary name, and the messages name both.
 TEST(FaultMessages, BothListsAreNamedWhenNeitherIsInPlace) {
   for (bool backup : {true, false}) {
     Fixture fixture = ThreeAreas();
@@ -188,7 +188,7 @@ TEST(FaultMessages, BothListsAreNamedWhenNeitherIsInPlace) {
     Scratch areas;
     areas.Restore(fixture.Initial());
     ChildOptions options;
-    options.env.emplace_back("TIDYLIST_FAULT", "Link:1+=Unsupported,Rename:2,Rename:3");
+    options.env.emplace_back("TIDYLIST_FAULT", "Link:1+=Unsupported,Exchange:1+=Unsupported,Rename:2,Rename:3");
     std::vector<std::string> args{fixture.configName, "/NC"};
     if (!backup) args.push_back("/NB");
     const ChildResult r = RunChild(areas.dir(), FaultyTidylist(), args, options);
@@ -207,29 +207,33 @@ TEST(FaultMessages, BothListsAreNamedWhenNeitherIsInPlace) {
   }
 }
 
-// With links, a failed replacement leaves the old list in place, its second
-// name and our temporary file gone.
+// With links, a failed replacement (the exchange, or the replacing rename
+// where there is none) leaves the old list in place, its second name and our
+// temporary file gone.
 TEST(FaultMessages, AFailedReplacementLeavesTheOldListInPlace) {
-  Fixture fixture = ThreeAreas();
-  fixture.areas.resize(1);
-  Scratch areas;
-  areas.Restore(fixture.Initial());
-  ChildOptions options;
-  options.env.emplace_back("TIDYLIST_FAULT", "Replace:1");
-  const ChildResult r = RunChild(areas.dir(), FaultyTidylist(), {fixture.configName}, options);
-  EXPECT_EQ(r.status, 1);
-  const std::string tail =
-      "* NOTE: Error Creating SFFILES.BBS!!\n"
-      "\xFE Program Halting!  Resetting To Old SFFILES.BBS!!\n";
-  ASSERT_GE(r.output.size(), tail.size());
-  EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
-  EXPECT_EQ(areas.Snapshot(),
-            (Files{{fixture.configName, fixture.Config()}, {"AREA1/SFFILES.BBS", fixture.areas[0].oldList}}));
+  for (const char* faults : {"Exchange:1", "Exchange:1+=Unsupported,Replace:1"}) {
+    SCOPED_TRACE(faults);
+    Fixture fixture = ThreeAreas();
+    fixture.areas.resize(1);
+    Scratch areas;
+    areas.Restore(fixture.Initial());
+    ChildOptions options;
+    options.env.emplace_back("TIDYLIST_FAULT", faults);
+    const ChildResult r = RunChild(areas.dir(), FaultyTidylist(), {fixture.configName}, options);
+    EXPECT_EQ(r.status, 1);
+    const std::string tail =
+        "* NOTE: Error Creating SFFILES.BBS!!\n"
+        "\xFE Program Halting!  Resetting To Old SFFILES.BBS!!\n";
+    ASSERT_GE(r.output.size(), tail.size());
+    EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
+    EXPECT_EQ(areas.Snapshot(),
+              (Files{{fixture.configName, fixture.Config()}, {"AREA1/SFFILES.BBS", fixture.areas[0].oldList}}));
+  }
 }
 
 // A read error on the list, and a failed write, flush, sync or close of the
-// temporary file, each stop the area before the old list is touched: the list
-// stays as it was and the temporary file goes.
+// new list, each stop the area before anything in it is touched: every file
+// stays as it was (the new list has no name yet).
 TEST(FaultMessages, ReadAndWriteErrorsStopTheAreaWithTheListUntouched) {
   Fixture fixture = ThreeAreas();
   fixture.areas.resize(1);
@@ -247,7 +251,7 @@ TEST(FaultMessages, ReadAndWriteErrorsStopTheAreaWithTheListUntouched) {
   const Judge judge{fixture, clean.newLists, true};
   ASSERT_EQ(run("").status, 0);
   const auto counts = ReadCounts(countFile);
-  const Files untouched{{fixture.configName, fixture.Config()}, {"AREA1/SFFILES.BBS", fixture.areas[0].oldList}};
+  const Files untouched = fixture.Initial();
 
   const std::string readError = "\n* NOTE: Error Reading AREA1\\SFFILES.BBS!!  Program Halting!\n";
   const std::string writeError = "* NOTE: Error Writing Temporary File AREA1\\00000001.TMP!!  Program Halting!\n";

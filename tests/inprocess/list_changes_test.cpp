@@ -41,11 +41,18 @@ const std::string kArea2New = Crlf("A.ZIP            ,  1  01/01/90  A\nB.ZIP   
 const std::string kLoading1 = "Loading File Area 1 - Path: AREA1\\SFFILES.BBS\n";
 const std::string kAreaDone = "Capitalizing & Loading. . . . .DONE!\nSorting By Name . . . . .DONE!\n";
 
+struct Setting {
+  unsigned cpus;
+  bool exchange;  // where the file system cannot, one replacing rename
+};
+
 // With one CPU, and with several, where the areas are prepared ahead of
-// their turn and each one commits at its turn.
-class ListChanges : public ::testing::TestWithParam<unsigned> {
+// their turn and each one commits at its turn; with the exchange of two
+// names and without.
+class ListChanges : public ::testing::TestWithParam<Setting> {
  protected:
   void Make(MemoryFileSystem::Options options = {}) {
+    options.exchange = GetParam().exchange;
     memory_ = std::make_unique<MemoryFileSystem>(options);
     faulty_ = std::make_unique<FaultyFileSystem>(*memory_);
     memory_->Put("BBS.CFG", kConfig);
@@ -60,8 +67,11 @@ class ListChanges : public ::testing::TestWithParam<unsigned> {
   InProcessRun Run(const std::vector<std::string>& options = {}) {
     std::vector<std::string> args{"BBS.CFG"};
     args.insert(args.end(), options.begin(), options.end());
-    return RunInProcess(tidylist::RunTidylist, *faulty_, args, 0, nullptr, false, GetParam());
+    return RunInProcess(tidylist::RunTidylist, *faulty_, args, 0, nullptr, false, GetParam().cpus);
   }
+
+  // The call that puts the new list in place.
+  static Op Replacing() { return GetParam().exchange ? Op::Exchange : Op::Replace; }
 
   // Runs `call` before (or right after) the Nth call of a kind in AREA1.
   void At(Op op, uint64_t n, std::function<void()> call, bool after = false) {
@@ -161,15 +171,19 @@ TEST_P(ListChanges, AnAppendIsKeptWhereverItLands) {
   } cases[] = {
       {"before the check", Op::Sync, false},
       {"between the check and the backup name", Op::Link, false},
-      {"between the backup name and the replacement", Op::Replace, false},
-      {"right after the replacement, through a handle opened before", Op::Replace, true},
+      {"between the backup name and the replacement", Replacing(), false},
+      {"right after the replacement, through a handle opened before", Replacing(), true},
   };
   for (bool backup : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (backup ? "" : " /NB"));
       SetUp();
+      // The processor writes and closes its file: nobody holds the old list afterwards.
       const int handle = memory_->HoldFile("AREA1/SFFILES.BBS");
-      At(c.op, 1, [&] { memory_->AppendHeld(handle, kAppended); }, c.after);
+      At(c.op, 1, [&] {
+        memory_->AppendHeld(handle, kAppended);
+        memory_->ReleaseHeld(handle);
+      }, c.after);
       const InProcessRun r = Run(backup ? std::vector<std::string>{} : std::vector<std::string>{"/NB"});
       EXPECT_EQ(r.status, 0) << r.out << r.err;
       EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kNew + kAppended);
@@ -193,7 +207,7 @@ TEST_P(ListChanges, AnAppendIsKeptWhereverItLands) {
 TEST_P(ListChanges, AppendsToTheOldAndTheNewListAtOnce) {
   const std::string other = "OTHER.ZIP         7  12/25/25  Another Upload\r\n";
   const int handle = memory_->HoldFile("AREA1/SFFILES.BBS");
-  At(Op::Replace, 1, [&] {
+  At(Replacing(), 1, [&] {
     memory_->AppendHeld(handle, kAppended);
     memory_->Append("AREA1/SFFILES.BBS", other);
   }, true);
@@ -263,7 +277,7 @@ TEST_P(ListChanges, AChangeAfterTheReplacementPutsTheChangedListBack) {
     SetUp();
     const int handle = memory_->HoldFile("AREA1/SFFILES.BBS");
     const std::string changed = "an editor wrote this instead\r\n";
-    At(Op::Replace, 1, [&] { memory_->OverwriteHeld(handle, changed); }, true);
+    At(Replacing(), 1, [&] { memory_->OverwriteHeld(handle, changed); }, true);
     const InProcessRun r = Run(backup ? std::vector<std::string>{} : std::vector<std::string>{"/NB"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("* NOTE: AREA1\\SFFILES.BBS Was Changed By Another Program While Being Processed!!  "
@@ -294,7 +308,7 @@ TEST_P(ListChanges, WhenTheRepairFailsEveryCopyIsNamed) {
       SCOPED_TRACE("an append after the replacement that cannot be added");
       SetUp();
       const int handle = memory_->HoldFile("AREA1/SFFILES.BBS");
-      At(Op::Replace, 1, [&] { memory_->AppendHeld(handle, kAppended); }, true);
+      At(Replacing(), 1, [&] { memory_->AppendHeld(handle, kAppended); }, true);
       FailIn(Op::Write, writes + 1, true);
       const InProcessRun r = Run(options);
       EXPECT_EQ(r.status, 1);
@@ -310,7 +324,7 @@ TEST_P(ListChanges, WhenTheRepairFailsEveryCopyIsNamed) {
       SCOPED_TRACE("a change after the replacement that cannot be put back");
       SetUp();
       const int handle = memory_->HoldFile("AREA1/SFFILES.BBS");
-      At(Op::Replace, 1, [&] { memory_->OverwriteHeld(handle, changed); }, true);
+      At(Replacing(), 1, [&] { memory_->OverwriteHeld(handle, changed); }, true);
       FailIn(Op::Link, 2);
       const InProcessRun r = Run(options);
       EXPECT_EQ(r.status, 1);
@@ -323,11 +337,11 @@ TEST_P(ListChanges, WhenTheRepairFailsEveryCopyIsNamed) {
     {
       SCOPED_TRACE("a failed replacement, and another program's file under the list's name");
       SetUp();
-      At(Op::Replace, 1, [&] {
+      At(Replacing(), 1, [&] {
         memory_->Remove("AREA1/SFFILES.BBS");
         memory_->Put("AREA1/SFFILES.BBS", foreign);
       });
-      FailIn(Op::Replace, 1);
+      FailIn(Replacing(), 1);
       const InProcessRun r = Run(options);
       EXPECT_EQ(r.status, 1);
       EXPECT_NE(r.out.find(oldKept + newKept), std::string::npos) << r.out;
@@ -388,19 +402,26 @@ TEST_P(ListChanges, AnotherFileUnderOurNames) {
   EXPECT_EQ(Get("AREA1/00000001.TMP"), kNew);
 }
 
-// Without hard links the two renames of old; every copy keeps a name.
+// Without hard links: with the exchange, the list is never missing and the
+// old one then gets the backup name; without it, the two renames of old,
+// and every copy keeps a name.
 TEST_P(ListChanges, AFileSystemWithoutHardLinks) {
   MemoryFileSystem::Options noLinks;
   noLinks.hardLinks = false;
+  const bool exchange = GetParam().exchange;
   for (bool backup : {true, false}) {
     Make(noLinks);
     const InProcessRun r = Run(backup ? std::vector<std::string>{} : std::vector<std::string>{"/NB"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kNew);
     EXPECT_EQ(Get("AREA1/SFFILES.TDL"), backup ? std::optional<std::string>(kOld) : std::nullopt);
+    EXPECT_FALSE(Get("AREA1/00000001.TMP"));
     EXPECT_EQ(faulty_->Count(Op::Link), 2u);  // tried in each area
-    EXPECT_EQ(faulty_->Count(Op::Rename), 4u);
+    EXPECT_EQ(faulty_->Count(Op::Exchange), 2u);
+    // With the exchange, the old list then gets its backup name (also with /NB, until the last look).
+    EXPECT_EQ(faulty_->Count(Op::Rename), exchange ? 2u : 4u);
   }
+  if (exchange) return;
 
   // An appender creating a new list between the two renames: the run cannot
   // put its list in place, and says where each of the three is.
@@ -433,9 +454,11 @@ TEST_P(ListChanges, AFolderThatCannotBeLocked) {
       << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cpus, ListChanges, ::testing::Values(1u, 4u),
-                         [](const ::testing::TestParamInfo<unsigned>& p) {
-                           return p.param == 1 ? std::string("OneCpu") : std::to_string(p.param) + "Cpus";
+INSTANTIATE_TEST_SUITE_P(Settings, ListChanges,
+                         ::testing::Values(Setting{1, true}, Setting{4, true}, Setting{1, false}),
+                         [](const ::testing::TestParamInfo<Setting>& p) {
+                           return (p.param.cpus == 1 ? std::string("OneCpu") : std::to_string(p.param.cpus) + "Cpus") +
+                                  (p.param.exchange ? "" : "WithoutExchange");
                          });
 
 }  // namespace

@@ -30,8 +30,9 @@ const std::string kAdding = "Adding To File Area 1 - Path: AREA1\\SFFILES.BBS . 
 
 class ListaddInMemory : public ::testing::Test {
  protected:
-  void SetUp() override {
-    memory_ = std::make_unique<MemoryFileSystem>();
+  void SetUp() override { SetUp(MemoryFileSystem::Options{}); }
+  void SetUp(MemoryFileSystem::Options options) {
+    memory_ = std::make_unique<MemoryFileSystem>(options);
     faulty_ = std::make_unique<FaultyFileSystem>(*memory_);
     memory_->Put("BBS.CFG", kConfig);
     memory_->Put("AREA1/SFFILES.BBS", kOld);
@@ -81,7 +82,7 @@ TEST_F(ListaddInMemory, AnAppendMeanwhileIsKept) {
   } cases[] = {
       {"while the folder is listed", Op::List, true},
       {"before the backup name", Op::Link, false},
-      {"right after the replacement, through a handle opened before", Op::Replace, true},
+      {"right after the replacement, through a handle opened before", Op::Exchange, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,7 +107,8 @@ TEST_F(ListaddInMemory, AnAppendMeanwhileIsKept) {
 TEST_F(ListaddInMemory, AFileThatCannotBeOpened) {
   FaultRule rule;
   rule.op = Op::Open;
-  rule.n = 3;  // the configuration, the list, then the file
+  rule.n = 5;  // the configuration, the list, the looks for old lists under the backup and
+               // temporary names, then the file
   rule.failure = platform::Failure::Denied;
   faulty_->Add(rule);
   const InProcessRun r = Run();
@@ -140,19 +142,26 @@ TEST_F(ListaddInMemory, AnotherProgramHoldsTheArea) {
 // The first list of an area never replaces one that another program put
 // there meanwhile: the run stops, and ours stays as the temporary file.
 TEST_F(ListaddInMemory, TheFirstListDoesNotReplaceOneThatAppeared) {
-  memory_->Remove("AREA1/SFFILES.BBS");
-  const std::string theirs = Crlf("THEIRS.ZIP        1  01/01/95  Made By The Upload Processor\n");
-  At(Op::Rename, 1, [&] { memory_->Put("AREA1/SFFILES.BBS", theirs); });
-  const InProcessRun r = Run();
-  EXPECT_EQ(r.status, 1);
-  const std::string tail = kAdding + "1 Added\n* NOTE: Error Creating SFFILES.BBS!!\n" +
-                           "* NOTE: The New List Is Kept As AREA1\\00000001.TMP!!\n";
-  ASSERT_GE(r.out.size(), tail.size()) << r.out;
-  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
-  EXPECT_NE(r.err, "");
-  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), theirs);
-  EXPECT_EQ(Get("AREA1/00000001.TMP"), kNewEntry);
-  EXPECT_FALSE(Get("AREA1/SFFILES.TDL"));
+  // Written without a name and named as the list, or through the temporary file.
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "through the temporary file");
+    MemoryFileSystem::Options options;
+    options.unnamedFiles = unnamed;
+    SetUp(options);
+    memory_->Remove("AREA1/SFFILES.BBS");
+    const std::string theirs = Crlf("THEIRS.ZIP        1  01/01/95  Made By The Upload Processor\n");
+    At(unnamed ? Op::GiveName : Op::Rename, 1, [&] { memory_->Put("AREA1/SFFILES.BBS", theirs); });
+    const InProcessRun r = Run();
+    EXPECT_EQ(r.status, 1);
+    const std::string tail = kAdding + "1 Added\n* NOTE: Error Creating SFFILES.BBS!!\n" +
+                             "* NOTE: The New List Is Kept As AREA1\\00000001.TMP!!\n";
+    ASSERT_GE(r.out.size(), tail.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_NE(r.err, "");
+    EXPECT_EQ(Get("AREA1/SFFILES.BBS"), theirs);
+    EXPECT_EQ(Get("AREA1/00000001.TMP"), kNewEntry);
+    EXPECT_FALSE(Get("AREA1/SFFILES.TDL"));
+  }
 
   // Without anyone else, the first list is made, and no backup.
   SetUp();

@@ -5,7 +5,10 @@
 // clean run writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <set>
 
 #include "faulty_file_system.h"
 #include "fixtures.h"
@@ -28,6 +31,7 @@ using testing_support::RunInProcess;
 struct Tally {
   int failures = 0;
   int restores = 0;
+  int cuts = 0, images = 0;
 } tally;
 
 std::string WithoutNotes(const std::string& out) {
@@ -180,7 +184,7 @@ TEST_P(ReplacementFaults, EveryOperationFailsFromThereOn) {
 // A failed rename (or replace, or link) followed by a failure of the next
 // name operation of any kind: the roll-back itself fails.
 TEST_P(ReplacementFaults, TheStepAfterAFailedRenameFailsToo) {
-  const Op names[] = {Op::Rename, Op::Replace, Op::Link, Op::Delete};
+  const Op names[] = {Op::Rename, Op::Replace, Op::Exchange, Op::Link, Op::Delete};
   for (const Place& place : places_)
     for (Op first : names)
       for (uint64_t n = 1; n <= place.counts[static_cast<int>(first)]; ++n)
@@ -190,6 +194,131 @@ TEST_P(ReplacementFaults, TheStepAfterAFailedRenameFailsToo) {
                       Rule(place, second, m, FaultRule::Action::FailFromHereOn)},
                      What(place, first, n) + "," + What(place, second, m) + "+", true);
         }
+}
+
+// A power cut right after any call of the run, with another program
+// appending an entry to the second area meanwhile (and syncing it): what was
+// made durable by then holds every area's list, old or new, complete under
+// one of its three names, and the entry in one of them; a run after the cut
+// (with the operator's repair where one is needed) leaves what a clean run
+// leaves, the entry in the list. A run that says it is done has made all of
+// it durable.
+TEST_P(ReplacementFaults, CutAfterEveryCall) {
+  const fault::Area& two = fixture_.areas[1];
+  const std::string appended = "NEWFILE.ZIP       999  12/24/25  just uploaded\r\n";
+  std::atomic<bool> appendedYet{false};
+  auto stageAppend = [&] {
+    FaultRule r;
+    r.op = Op::Sync;
+    r.n = 1;  // right after the new list of that area is made durable
+    r.action = FaultRule::Action::Call;
+    r.afterCall = true;
+    r.folder = "/" + two.folder;
+    r.call = [&] {
+      memory_->Append(two.List(), appended);
+      appendedYet = true;
+    };
+    faulty_->Add(r);
+  };
+  // What a run writes of the second area's list when it holds the entry.
+  auto tidied = [&](const std::string& list) {
+    MemoryFileSystem scratch;
+    MemoryDisk disk(scratch);
+    fault::Files files = fixture_.Initial();
+    files[two.List()] = list;
+    disk.Restore(files);
+    EXPECT_EQ(RunInProcess(tidylist::RunTidylist, scratch, args_).status, 0);
+    return scratch.Get(two.List()).value_or("");
+  };
+
+  disk_->Restore(fixture_.Initial());
+  faulty_->Clear();
+  stageAppend();
+  const InProcessRun clean = Run(*faulty_);
+  ASSERT_EQ(clean.status, 0) << clean.out << clean.err;
+  ASSERT_TRUE(appendedYet);
+  EXPECT_EQ(memory_->DurableImages().front(), memory_->LiveImage()) << "a run that says it is done left something undurable";
+  std::vector<Place> places;
+  for (const Place& p : places_) {
+    places.push_back(p);
+    for (int k = 0; k < testing_support::kOpCount; ++k)
+      places.back().counts[k] = p.folder.empty() ? faulty_->Count(static_cast<Op>(k)) : faulty_->CountIn(p.folder, static_cast<Op>(k));
+  }
+  std::vector<std::string> newLists = newLists_;
+  newLists[1] = memory_->Get(two.List()).value_or("");
+  const std::string withEntry[] = {newLists_[1], newLists[1], tidied(two.oldList + appended),
+                                   tidied(newLists[1] + appended)};  // the last: merged twice
+  Judge judge = MakeJudge(true);
+  judge.newLists = newLists;
+  judge.alsoNew = [&](size_t k, const std::string& list) {
+    return k == 1 && std::find(std::begin(withEntry), std::end(withEntry), list) != std::end(withEntry);
+  };
+  judge.alsoOld = [&](size_t k, const std::string& list) { return k == 1 && list == two.oldList + appended; };
+  auto holdsEntry = [&](const fault::Files& files, bool listOnly) {
+    for (const std::string& name : {two.List(), two.Backup(), two.Temp()}) {
+      auto f = files.find(name);
+      if (f != files.end() && f->second.find("NEWFILE.ZIP") != std::string::npos) return true;
+      if (listOnly) break;
+    }
+    return false;
+  };
+
+  int cuts = 0, images = 0, unsynced = 0, withEntryDurable = 0;
+  std::set<std::string> judged;
+  for (const Place& place : places) {
+    uint64_t calls = 0;
+    for (uint64_t c : place.counts) calls += c;
+    for (uint64_t n = 1; n <= calls; ++n) {
+      const std::string what = (place.folder.empty() ? "" : place.folder + " ") + "cut after call " + std::to_string(n);
+      disk_->Restore(fixture_.Initial());
+      faulty_->Clear();
+      stageAppend();
+      appendedYet = false;
+      std::vector<MemoryFileSystem::Image> left;
+      bool acknowledged = false;  // the entry was appended (and synced) before the cut
+      faulty_->CutAfter(n, [&] {
+        acknowledged = appendedYet;
+        left = memory_->DurableImages();
+      }, place.folder);
+      Run(*faulty_);
+      if (!faulty_->Cut()) {
+        ADD_FAILURE() << what << ": the run made fewer calls than the clean run";
+        continue;
+      }
+      ++cuts;
+      for (size_t i = 0; i < left.size(); ++i) {
+        const MemoryFileSystem::Image& image = left[i];
+        std::string key = acknowledged ? "+" : "-";
+        for (const auto& [name, bytes] : image.files) key += name + '\n' + bytes + '\n';
+        for (const auto& [name, marks] : image.marks)
+          for (const auto& [mark, value] : marks) key += name + ':' + mark + '=' + std::to_string(value) + '\n';
+        if (!judged.insert(key).second) continue;
+        ++images;
+        if (i > 0) ++unsynced;
+        for (size_t k = 0; k < fixture_.areas.size(); ++k) {
+          std::string why;
+          EXPECT_NE(judge.Classify(k, image.files, &why), fault::AreaState::Lost)
+              << what << ": " << fixture_.areas[k].folder << ": " << why << "\n" << fault::Listing(image.files);
+        }
+        if (acknowledged) {
+          EXPECT_TRUE(holdsEntry(image.files, false))
+              << what << ": the appended entry is lost\n" << fault::Listing(image.files);
+          ++withEntryDurable;
+        }
+        memory_->RestoreImage(image);
+        EXPECT_EQ(fault::RunAgainUntilComplete(*disk_, judge, [&] { return Run(*memory_).outcome(); }), "")
+            << "after " << what << "\n" << fault::Listing(image.files) << "now:\n" << disk_->Snapshot()[two.List()];
+        if (acknowledged) {
+          EXPECT_TRUE(holdsEntry(disk_->Snapshot(), true)) << "after " << what << ": the entry is lost";
+        }
+      }
+    }
+  }
+  EXPECT_GT(cuts, 0);
+  EXPECT_GT(unsynced, 0);  // some cuts kept a part of the changes not synced yet
+  EXPECT_GT(withEntryDurable, 0);
+  tally.cuts += cuts;
+  tally.images += images;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReplacementFaults,
@@ -208,6 +337,8 @@ class Report : public ::testing::Environment {
   void TearDown() override {
     std::printf("[ in-process ] injected failures checked: %d; lists put back by hand after a stop: %d\n",
                 tally.failures, tally.restores);
+    if (tally.cuts > 0)
+      std::printf("[ power cut ] cuts after a call: %d; what they left, judged: %d\n", tally.cuts, tally.images);
   }
 };
 const auto* const report = ::testing::AddGlobalTestEnvironment(new Report);

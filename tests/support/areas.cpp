@@ -27,6 +27,8 @@ const char* Name(AreaState state) {
       return "untouched";
     case AreaState::Done:
       return "done";
+    case AreaState::DoneOldUnderTemp:
+      return "done, the old list also under the temporary name";
     case AreaState::OldInPlace:
       return "old list in place";
     case AreaState::OldUnderBackup:
@@ -68,6 +70,7 @@ AreaState Judge::Classify(size_t index, const Files& after, std::string* why) co
   for (const auto& [name, bytes] : a.others)
     if (!after.count(prefix + name)) return lost("the file " + prefix + name + " went");
   auto isNew = [&](const std::string& bytes) { return bytes == newList || (alsoNew && alsoNew(index, bytes)); };
+  auto isOld = [&](const std::string& bytes) { return bytes == oldList || (alsoOld && alsoOld(index, bytes)); };
 
   if (list && *list == oldList && backup == a.staleBackup && temp == a.staleTemp) return AreaState::Untouched;
 
@@ -75,17 +78,24 @@ AreaState Judge::Classify(size_t index, const Files& after, std::string* why) co
   const bool staleTemp = temp && a.staleTemp && *temp == *a.staleTemp;
 
   if (list && isNew(*list)) {
+    if (temp && isOld(*temp)) {
+      // After the exchange the old list came out under the temporary name,
+      // which could not go: it is also under the backup name, or only there.
+      if (backup && !isOld(*backup) && !(staleBackup && leftoversAllowed))
+        return lost("the new list in place, the old one as temporary file, and a backup that is neither");
+      return AreaState::DoneOldUnderTemp;
+    }
     if (temp) return lost("a temporary file beside the new list");
     if (this->backup) {
-      if (!backup || *backup != oldList) return lost("the new list in place but the backup is not the old list");
-    } else if (backup && !(staleBackup && leftoversAllowed) && *backup != oldList) {
+      if (!backup || !isOld(*backup)) return lost("the new list in place but the backup is not the old list");
+    } else if (backup && !(staleBackup && leftoversAllowed) && !isOld(*backup)) {
       return lost("a backup beside the new list with the backup off");
     }
     return AreaState::Done;
   }
-  if (list && *list == oldList) {
+  if (list && isOld(*list)) {
     // The old list may also have its backup name still: a second name of it.
-    if (backup && !staleBackup && *backup != oldList) return lost("the old list in place and a backup that is no stale one");
+    if (backup && !staleBackup && !isOld(*backup)) return lost("the old list in place and a backup that is no stale one");
     if (temp && !staleTemp && !isNew(*temp) && !leftoversAllowed)
       return lost("the old list in place and a temporary file left behind");
     return AreaState::OldInPlace;
@@ -93,7 +103,7 @@ AreaState Judge::Classify(size_t index, const Files& after, std::string* why) co
   if (list) return lost("the list is neither the old one nor the new one");
 
   // With /NB too the old list has its backup name until the new one is in place.
-  const bool oldAsBackup = backup && *backup == oldList;
+  const bool oldAsBackup = backup && isOld(*backup);
   const bool newAsTemp = temp && isNew(*temp);
   if (oldAsBackup && newAsTemp) return AreaState::BetweenRenames;
   if (oldAsBackup) {
@@ -130,9 +140,15 @@ std::string Judge::Check(const Files& after, const Outcome& result, bool killed)
     states.push_back(Classify(k, after, &why));
     if (states.back() == AreaState::Lost) problems << fixture.areas[k].folder << ": " << why << "\n";
   }
+  // An old list left under the temporary name beside the new one must be said.
+  for (size_t k = 0; k < states.size() && !killed; ++k)
+    if (states[k] == AreaState::DoneOldUnderTemp && !leftoversAllowed &&
+        result.output.find("Old List Is Kept As " + fixture.areas[k].DosTemp()) == std::string::npos)
+      problems << fixture.areas[k].folder << ": the old list is left under the temporary name, and no message says so\n";
   // Done areas first, then at most one that was stopped, then untouched ones.
   size_t stopped = 0;
-  while (stopped < states.size() && states[stopped] == AreaState::Done) ++stopped;
+  while (stopped < states.size() && (states[stopped] == AreaState::Done || states[stopped] == AreaState::DoneOldUnderTemp))
+    ++stopped;
   for (size_t k = stopped + 1; k < states.size(); ++k)
     if (states[k] != AreaState::Untouched && states[k] != AreaState::Lost)
       problems << fixture.areas[k].folder << ": " << Name(states[k]) << " after an area that was stopped\n";
@@ -212,10 +228,14 @@ std::string RunAgainUntilComplete(Disk& disk, const Judge& judge, const std::fun
     const Area& a = fixture.areas[k];
     const std::string& newList = judge.newLists[k];
     auto list = after.find(a.List());
-    if (list == after.end() || list->second != newList)
+    auto isNew = [&](const std::string& bytes) { return bytes == newList || (judge.alsoNew && judge.alsoNew(k, bytes)); };
+    auto isOld = [&](const std::string& bytes) {
+      return bytes == a.oldList || (judge.alsoOld && judge.alsoOld(k, bytes));
+    };
+    if (list == after.end() || !isNew(list->second))
       problems << a.folder << ": after the run that completed, the list is not what a clean run writes\n";
     auto backup = after.find(a.Backup());
-    if (judge.backup && (backup == after.end() || (backup->second != a.oldList && backup->second != newList)))
+    if (judge.backup && (backup == after.end() || (!isOld(backup->second) && !isNew(backup->second))))
       problems << a.folder << ": after the run that completed, the backup is neither list\n";
     if (!judge.backup && backup != after.end()) problems << a.folder << ": a backup with the backup off\n";
     if (after.count(a.Temp())) problems << a.folder << ": a temporary file after the run that completed\n";

@@ -65,6 +65,8 @@ struct Fixture {
 enum class AreaState {
   Untouched,       // every file as before the run
   Done,            // the new list in place (and with the backup on, the old one as backup)
+  DoneOldUnderTemp,  // the new list in place, the old one (also) under the temporary name: a name
+                     // the run could not tidy away after the exchange, and said
   OldInPlace,      // the old list still in place
   OldUnderBackup,  // no list; the old one under the backup name
   NewUnderTemp,    // no list; the new one under the temporary name
@@ -83,6 +85,8 @@ struct Judge {
   // Another list that also counts as a complete new one of area `index`
   // (a program whose new list depends on what it could read); none: only newLists.
   std::function<bool(size_t index, const std::string& list)> alsoNew = nullptr;
+  // The same for the old list (one that another program appended to meanwhile).
+  std::function<bool(size_t index, const std::string& list)> alsoOld = nullptr;
 
   // Classifies one area; `why` says what is wrong when the state is Lost.
   AreaState Classify(size_t area, const Files& after, std::string* why = nullptr) const;

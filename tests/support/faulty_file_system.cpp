@@ -4,13 +4,15 @@
 #include <cstdlib>
 
 #include "allocation_faults.h"
+#include "file_system_wrappers.h"
 
 namespace testing_support {
 namespace {
 
 constexpr const char* kNames[kOpCount] = {"OpenFolder", "Lock",   "Find",  "Stat",   "List",  "Open",   "Create",
                                           "CreateUnnamed", "GiveName", "Read", "Write", "Sync", "Close", "Info",
-                                          "Mode",       "Rename", "Replace", "Link", "Delete", "SyncFolder"};
+                                          "Mode",       "Rename", "Replace", "Link", "Delete", "SyncFolder",
+                                          "Exchange",   "Mark"};
 
 struct FailureName {
   const char* name;
@@ -41,96 +43,106 @@ bool OpByName(const std::string& name, Op& op) {
   return false;
 }
 
-class FaultyFileSystem::FaultyFile final : public platform::File {
+class FaultyFileSystem::FaultyFile final : public platform::FileWrapper {
  public:
   FaultyFile(FaultyFileSystem& fs, std::unique_ptr<platform::File> base, std::string folder)
-      : fs_(fs), base_(std::move(base)), folder_(std::move(folder)) {}
+      : FileWrapper(std::move(base)), fs_(fs), folder_(std::move(folder)) {}
 
   platform::Status Read(uint8_t* data, size_t n, size_t& got) override {
     got = 0;
-    return fs_.Around(Op::Read, folder_, path(), [&] { return base_->Read(data, n, got); });
+    return Call(Op::Read, [&] { return FileWrapper::Read(data, n, got); });
   }
   platform::Status ReadAt(uint64_t offset, uint8_t* data, size_t n, size_t& got) override {
     got = 0;
-    return fs_.Around(Op::Read, folder_, path(), [&] { return base_->ReadAt(offset, data, n, got); });
+    return Call(Op::Read, [&] { return FileWrapper::ReadAt(offset, data, n, got); });
   }
   platform::Status Write(const uint8_t* data, size_t n) override {
-    return fs_.Around(Op::Write, folder_, path(), [&] { return base_->Write(data, n); });
+    return Call(Op::Write, [&] { return FileWrapper::Write(data, n); });
   }
   platform::Status Append(const uint8_t* data, size_t n) override {
-    return fs_.Around(Op::Write, folder_, path(), [&] { return base_->Append(data, n); });
+    return Call(Op::Write, [&] { return FileWrapper::Append(data, n); });
   }
-  void StartSync() override { base_->StartSync(); }
-  platform::Status Sync() override {
-    return fs_.Around(Op::Sync, folder_, path(), [&] { return base_->Sync(); });
-  }
+  platform::Status Sync() override { return Call(Op::Sync, [&] { return FileWrapper::Sync(); }); }
   platform::Status Close() override {
     if (closed_) return closeStatus_;
     closed_ = true;
     platform::Status b;
-    platform::Status s = fs_.Around(Op::Close, folder_, path(), [&] { return b = base_->Close(); });
-    if (!s.ok() && b.ok()) base_->Close();  // an injected failure: the file is closed all the same
+    platform::Status s = Call(Op::Close, [&] { return b = FileWrapper::Close(); });
+    if (!s.ok() && b.ok()) FileWrapper::Close();  // an injected failure: the file is closed all the same
     closeStatus_ = s;
     return closeStatus_;
   }
   platform::Status Info(platform::FileInfo& info) override {
-    return fs_.Around(Op::Info, folder_, path(), [&] { return base_->Info(info); });
+    return Call(Op::Info, [&] { return FileWrapper::Info(info); });
   }
   platform::Status TakeOwnerAndMode(const platform::FileInfo& from) override {
-    return fs_.Around(Op::Mode, folder_, path(), [&] { return base_->TakeOwnerAndMode(from); });
+    return Call(Op::Mode, [&] { return FileWrapper::TakeOwnerAndMode(from); });
   }
-  const std::string& path() const override { return base_->path(); }
-  platform::File& base() { return *base_; }
+  platform::Status GetMark(std::string_view key, uint64_t& value) override {
+    value = 0;
+    return Call(Op::Mark, [&] { return FileWrapper::GetMark(key, value); });
+  }
+  platform::Status SetMark(std::string_view key, uint64_t value) override {
+    return Call(Op::Mark, [&] { return FileWrapper::SetMark(key, value); });
+  }
 
  private:
+  template <typename F>
+  platform::Status Call(Op op, F&& f) {
+    return fs_.Around(op, folder_, path(), std::forward<F>(f));
+  }
+
   FaultyFileSystem& fs_;
-  std::unique_ptr<platform::File> base_;
   std::string folder_;
   bool closed_ = false;
   platform::Status closeStatus_;
 };
 
-class FaultyFileSystem::FaultyFolder final : public platform::Folder {
+class FaultyFileSystem::FaultyFolder final : public platform::FolderWrapper {
  public:
-  FaultyFolder(FaultyFileSystem& fs, std::unique_ptr<platform::Folder> base) : fs_(fs), base_(std::move(base)) {}
+  FaultyFolder(FaultyFileSystem& fs, std::unique_ptr<platform::Folder> base) : FolderWrapper(std::move(base)), fs_(fs) {}
 
-  const std::string& path() const override { return base_->path(); }
-  platform::Status Info(platform::FileInfo& info) override { return base_->Info(info); }
-  platform::Status Lock() override { return Call(Op::Lock, [&] { return base_->Lock(); }); }
+  platform::Status Lock() override { return Call(Op::Lock, [&] { return FolderWrapper::Lock(); }); }
   platform::Status Find(std::string_view name, std::string& onDisk) override {
-    return Call(Op::Find, [&] { return base_->Find(name, onDisk); });
+    return Call(Op::Find, [&] { return FolderWrapper::Find(name, onDisk); });
   }
   platform::Status Stat(std::string_view name, bool follow, platform::FileInfo& info) override {
-    return Call(Op::Stat, [&] { return base_->Stat(name, follow, info); });
+    return Call(Op::Stat, [&] { return FolderWrapper::Stat(name, follow, info); });
   }
   platform::Status List(std::vector<platform::DirEntry>& entries) override {
-    return Call(Op::List, [&] { return base_->List(entries); });
+    return Call(Op::List, [&] { return FolderWrapper::List(entries); });
   }
   platform::Status OpenRead(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
-    return Open(Op::Open, file, [&](std::unique_ptr<platform::File>& f) { return base_->OpenRead(name, share, f); });
+    return Open(Op::Open, file, [&](std::unique_ptr<platform::File>& f) { return FolderWrapper::OpenRead(name, share, f); });
   }
   platform::Status CreateNew(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
-    return Open(Op::Create, file, [&](std::unique_ptr<platform::File>& f) { return base_->CreateNew(name, share, f); });
+    return Open(Op::Create, file, [&](std::unique_ptr<platform::File>& f) { return FolderWrapper::CreateNew(name, share, f); });
   }
   platform::Status CreateUnnamed(std::unique_ptr<platform::File>& file) override {
-    return Open(Op::CreateUnnamed, file, [&](std::unique_ptr<platform::File>& f) { return base_->CreateUnnamed(f); });
+    return Open(Op::CreateUnnamed, file, [&](std::unique_ptr<platform::File>& f) { return FolderWrapper::CreateUnnamed(f); });
   }
   platform::Status GiveName(platform::File& unnamed, std::string_view name) override {
-    return Call(Op::GiveName, [&] { return base_->GiveName(static_cast<FaultyFile&>(unnamed).base(), name); });
+    return Call(Op::GiveName, [&] { return FolderWrapper::GiveName(static_cast<FaultyFile&>(unnamed).base(), name); });
   }
   platform::Status Rename(std::string_view from, std::string_view to) override {
-    return Call(Op::Rename, [&] { return base_->Rename(from, to); });
+    return Call(Op::Rename, [&] { return FolderWrapper::Rename(from, to); });
   }
   platform::Status Replace(std::string_view from, std::string_view to) override {
-    return Call(Op::Replace, [&] { return base_->Replace(from, to); });
+    return Call(Op::Replace, [&] { return FolderWrapper::Replace(from, to); });
+  }
+  platform::Status Exchange(std::string_view a, std::string_view b) override {
+    return Call(Op::Exchange, [&] { return FolderWrapper::Exchange(a, b); });
   }
   platform::Status Link(std::string_view existing, std::string_view name) override {
-    return Call(Op::Link, [&] { return base_->Link(existing, name); });
+    return Call(Op::Link, [&] { return FolderWrapper::Link(existing, name); });
   }
   platform::Status Delete(std::string_view name) override {
-    return Call(Op::Delete, [&] { return base_->Delete(name); });
+    return Call(Op::Delete, [&] { return FolderWrapper::Delete(name); });
   }
-  platform::Status Sync() override { return Call(Op::SyncFolder, [&] { return base_->Sync(); }); }
+  platform::Status DeleteUnlessWritten(std::string_view name) override {
+    return Call(Op::Delete, [&] { return FolderWrapper::DeleteUnlessWritten(name); });
+  }
+  platform::Status Sync() override { return Call(Op::SyncFolder, [&] { return FolderWrapper::Sync(); }); }
 
  private:
   template <typename F>
@@ -152,7 +164,6 @@ class FaultyFileSystem::FaultyFolder final : public platform::Folder {
   }
 
   FaultyFileSystem& fs_;
-  std::unique_ptr<platform::Folder> base_;
 };
 
 FaultyFileSystem::FaultyFileSystem(platform::FileSystem& base) : base_(base) {}
@@ -171,6 +182,34 @@ void FaultyFileSystem::Clear() {
   perFolder_.clear();
   for (auto& c : counts_) c = 0;
   for (auto& c : failed_) c = 0;
+  cutAt_ = callsToCut_ = 0;
+  cutFolder_.clear();
+  cut_ = nullptr;
+  dead_ = false;
+}
+
+void FaultyFileSystem::CutAfter(uint64_t n, std::function<void()> cut, std::string folder) {
+  AllocationFaults::Pause pause;
+  std::lock_guard<std::mutex> hold(mutex_);
+  cutAt_ = n;
+  callsToCut_ = 0;
+  cutFolder_ = std::move(folder);
+  cut_ = std::move(cut);
+}
+
+void FaultyFileSystem::AfterCall(const std::string& folder) {
+  if (dead_) return;
+  std::function<void()> cut;
+  {
+    AllocationFaults::Pause pause;
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (cutAt_ == 0 || (!cutFolder_.empty() && folder != cutFolder_)) return;
+    if (++callsToCut_ != cutAt_) return;
+    cut = cut_;
+  }
+  // What is durable now is what the cut leaves; nothing after it counts.
+  if (cut) cut();
+  dead_ = true;
 }
 
 uint64_t FaultyFileSystem::Count(Op op) const { return counts_[static_cast<int>(op)]; }
@@ -198,6 +237,7 @@ platform::Status FaultyFileSystem::Check(Op op, const std::string& folder, const
   const int kind = static_cast<int>(op);
   std::vector<std::function<void()>> calls;
   platform::Status result;
+  if (dead_) return platform::Status(platform::Failure::Other, 0, path, "the power is off");
   {
     std::lock_guard<std::mutex> hold(mutex_);
     const uint64_t n = ++counts_[kind];

@@ -38,10 +38,12 @@ enum class Op {
   Rename,
   Replace,
   Link,
-  Delete,
+  Delete,  // Delete and DeleteUnlessWritten
   SyncFolder,
+  Exchange,
+  Mark,  // GetMark and SetMark
 };
-inline constexpr int kOpCount = static_cast<int>(Op::SyncFolder) + 1;
+inline constexpr int kOpCount = static_cast<int>(Op::Mark) + 1;
 const char* OpName(Op op);
 bool OpByName(const std::string& name, Op& op);
 
@@ -65,7 +67,12 @@ class FaultyFileSystem final : public platform::FileSystem {
   ~FaultyFileSystem() override;
 
   void Add(FaultRule rule);
-  void Clear();  // rules and counts
+  void Clear();  // rules, counts and a cut
+  // A power cut right after the nth call of any kind (counted in `folder`
+  // only, when given): `cut` runs then (to take what survives it), and from
+  // then on every call fails.
+  void CutAfter(uint64_t n, std::function<void()> cut, std::string folder = "");
+  bool Cut() const { return dead_; }
   uint64_t Count(Op op) const;   // calls made
   uint64_t Failed(Op op) const;  // calls made to fail
   uint64_t CountIn(const std::string& folder, Op op) const;
@@ -99,8 +106,10 @@ class FaultyFileSystem final : public platform::FileSystem {
     platform::Status s = Check(op, folder, path, &after);
     if (s.ok()) s = f();
     for (const auto& call : after) call();
+    AfterCall(folder);
     return s;
   }
+  void AfterCall(const std::string& folder);
 
  private:
   platform::FileSystem& base_;
@@ -109,6 +118,10 @@ class FaultyFileSystem final : public platform::FileSystem {
   std::array<std::atomic<uint64_t>, kOpCount> counts_{};
   std::array<std::atomic<uint64_t>, kOpCount> failed_{};
   std::map<std::pair<std::string, int>, uint64_t> perFolder_;
+  uint64_t cutAt_ = 0, callsToCut_ = 0;
+  std::string cutFolder_;
+  std::function<void()> cut_;
+  std::atomic<bool> dead_{false};
 };
 
 }  // namespace testing_support

@@ -37,6 +37,7 @@ void MemoryDisk::Move(const std::string& from, const std::string& to) {
 void MemoryDisk::Restore(const fault::Files& files) {
   for (const auto& [name, bytes] : fs_.Files()) fs_.Remove(name);
   for (const auto& [name, bytes] : files) fs_.Put(name, bytes);
+  fs_.MakeAllDurable();
 }
 
 }  // namespace testing_support

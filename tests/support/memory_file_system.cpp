@@ -14,12 +14,16 @@ using platform::Status;
 struct MemoryFileSystem::Node {
   NodeType type = NodeType::File;
   std::string data;                                        // a file's bytes
+  std::string durableData;                                 // ... as its last sync left them
   std::map<std::string, std::shared_ptr<Node>> children;  // a folder's names, as spelt
+  std::map<std::string, std::shared_ptr<Node>> durableChildren;  // ... as its last sync left them
+  std::map<std::string, uint64_t> marks, durableMarks;
   std::string target;                                      // a link's
   uint64_t inode = 0;
   int64_t mtimeNs = 0;
   uint32_t mode = 0644, uid = 1000, gid = 1000;
   int exclusiveOpens = 0, sharedOpens = 0;
+  int writers = 0;  // handles open for writing, ours or another program's
   bool locked = false;
 };
 
@@ -98,6 +102,7 @@ class MemoryFileSystem::MemFile final : public platform::File {
   MemFile(MemoryFileSystem& fs, std::shared_ptr<Node> node, std::string path, bool writing, platform::Share share)
       : fs_(fs), node_(std::move(node)), path_(std::move(path)), writing_(writing), share_(share) {
     (share_ == platform::Share::DenyReadWrite ? node_->exclusiveOpens : node_->sharedOpens)++;
+    if (writing_) ++node_->writers;
   }
   ~MemFile() override { Close(); }
 
@@ -137,13 +142,16 @@ class MemoryFileSystem::MemFile final : public platform::File {
   }
   Status Sync() override {
     Guard g(fs_);
-    return open_ ? Status() : Err(Failure::Other, path_, "Bad file descriptor");
+    if (!open_) return Err(Failure::Other, path_, "Bad file descriptor");
+    fs_.SyncFile(node_);
+    return Status();
   }
   Status Close() override {
     Guard g(fs_);
     if (!open_) return Status();
     open_ = false;
     (share_ == platform::Share::DenyReadWrite ? node_->exclusiveOpens : node_->sharedOpens)--;
+    if (writing_) --node_->writers;
     return Status();
   }
   Status Info(platform::FileInfo& info) override {
@@ -158,6 +166,23 @@ class MemoryFileSystem::MemFile final : public platform::File {
     node_->mode = from.mode & 0777;
     node_->uid = from.uid;
     node_->gid = from.gid;
+    return Status();
+  }
+  Status GetMark(std::string_view key, uint64_t& value) override {
+    Guard g(fs_);
+    value = 0;
+    if (!open_) return Err(Failure::Other, path_, "Bad file descriptor");
+    if (!fs_.options_.marks) return Err(Failure::Unsupported, path_, platform::reason::kNoMarks);
+    auto it = node_->marks.find(std::string(key));
+    if (it == node_->marks.end()) return Err(Failure::NotFound, path_, "No data available");
+    value = it->second;
+    return Status();
+  }
+  Status SetMark(std::string_view key, uint64_t value) override {
+    Guard g(fs_);
+    if (!open_) return Err(Failure::Other, path_, "Bad file descriptor");
+    if (!fs_.options_.marks) return Err(Failure::Unsupported, path_, platform::reason::kNoMarks);
+    fs_.SetMarkOf(node_, std::string(key), value);
     return Status();
   }
   const std::string& path() const override { return path_; }
@@ -274,8 +299,7 @@ class MemoryFileSystem::MemFolder final : public platform::Folder {
     if (f.node) return Err(Failure::Exists, Shown(f.onDisk), "File exists");
     if (f.failure != Failure::NotFound) return Err(f.failure, Shown(f.onDisk), f.reason);
     auto n = fs_.NewNode(NodeType::File);
-    node_->children[f.onDisk] = n;
-    fs_.Touch(*node_);
+    fs_.SetName(node_, f.onDisk, n);
     file = std::make_unique<MemFile>(fs_, n, Shown(f.onDisk), true, share);
     return Status();
   }
@@ -295,9 +319,8 @@ class MemoryFileSystem::MemFolder final : public platform::Folder {
     if (f.node) return Err(Failure::Exists, Shown(f.onDisk), "File exists");
     if (f.failure != Failure::NotFound) return Err(f.failure, Shown(f.onDisk), f.reason);
     auto& file = dynamic_cast<MemFile&>(unnamed);
-    node_->children[f.onDisk] = file.node();
+    fs_.SetName(node_, f.onDisk, file.node());
     file.Named(Shown(f.onDisk));
-    fs_.Touch(*node_);
     return Status();
   }
 
@@ -308,9 +331,7 @@ class MemoryFileSystem::MemFolder final : public platform::Folder {
     const Found target = FindIn(*node_, to);
     if (target.node) return Err(Failure::Exists, Shown(target.onDisk), "File exists");
     if (target.failure != Failure::NotFound) return Err(target.failure, Shown(target.onDisk), target.reason);
-    node_->children.erase(source.onDisk);
-    node_->children[target.onDisk] = source.node;
-    fs_.Touch(*node_);
+    fs_.SetNames(node_, {{source.onDisk, nullptr}, {target.onDisk, source.node}});
     return Status();
   }
 
@@ -323,9 +344,20 @@ class MemoryFileSystem::MemFolder final : public platform::Folder {
       return Err(target.failure, Shown(target.onDisk), target.reason);
     if (target.node && target.node->type == NodeType::Folder)
       return Err(Failure::NotAFile, Shown(target.onDisk), "Is a directory");
-    node_->children.erase(source.onDisk);
-    node_->children[target.onDisk] = source.node;
-    fs_.Touch(*node_);
+    if (source.onDisk == target.onDisk) return Status();
+    fs_.SetNames(node_, {{source.onDisk, nullptr}, {target.onDisk, source.node}});
+    return Status();
+  }
+
+  Status Exchange(std::string_view a, std::string_view b) override {
+    Guard g(fs_);
+    const Found first = FindIn(*node_, a);
+    if (!first.node) return Err(first.failure, Shown(first.onDisk), first.reason);
+    const Found second = FindIn(*node_, b);
+    if (!second.node) return Err(second.failure, Shown(second.onDisk), second.reason);
+    if (!fs_.options_.exchange)
+      return Err(Failure::Unsupported, Shown(first.onDisk), platform::reason::kNoExchange);
+    fs_.SetNames(node_, {{first.onDisk, second.node}, {second.onDisk, first.node}});
     return Status();
   }
 
@@ -338,8 +370,7 @@ class MemoryFileSystem::MemFolder final : public platform::Folder {
     if (target.failure != Failure::NotFound) return Err(target.failure, Shown(target.onDisk), target.reason);
     if (!fs_.options_.hardLinks) return Err(Failure::Unsupported, Shown(target.onDisk), platform::reason::kNoLinks);
     if (source.node->type != NodeType::File) return Err(Failure::Denied, Shown(source.onDisk), "Operation not permitted");
-    node_->children[target.onDisk] = source.node;
-    fs_.Touch(*node_);
+    fs_.SetName(node_, target.onDisk, source.node);
     return Status();
   }
 
@@ -348,12 +379,25 @@ class MemoryFileSystem::MemFolder final : public platform::Folder {
     const Found f = FindIn(*node_, name);
     if (!f.node) return Err(f.failure, Shown(f.onDisk), f.reason);
     if (f.node->type == NodeType::Folder) return Err(Failure::NotAFile, Shown(f.onDisk), "Is a directory");
-    node_->children.erase(f.onDisk);
-    fs_.Touch(*node_);
+    fs_.SetName(node_, f.onDisk, nullptr);
     return Status();
   }
 
-  Status Sync() override { return Status(); }
+  Status DeleteUnlessWritten(std::string_view name) override {
+    {
+      Guard g(fs_);
+      const Found f = FindIn(*node_, name);
+      if (f.node && fs_.options_.leases && f.node->type == NodeType::File && f.node->writers > 0)
+        return Err(Failure::Busy, Shown(f.onDisk), platform::reason::kHeldForWriting);
+    }
+    return Delete(name);
+  }
+
+  Status Sync() override {
+    Guard g(fs_);
+    fs_.SyncFolder(node_);
+    return Status();
+  }
 
   static Status OpenNode(MemoryFileSystem& fs, const std::shared_ptr<Node>& n, const std::string& shown,
                          platform::Share share, std::unique_ptr<platform::File>& file) {
@@ -428,7 +472,7 @@ std::shared_ptr<Node> MemoryFileSystem::Walk(const std::string& path, bool makeF
     if (!f.node) {
       if (!makeFolders || f.failure != Failure::NotFound) return nullptr;
       auto made = const_cast<MemoryFileSystem*>(this)->NewNode(NodeType::Folder);
-      at->children[f.onDisk] = made;
+      const_cast<MemoryFileSystem*>(this)->SetNameDurably(*at, f.onDisk, made);
       f.node = made;
     }
     std::shared_ptr<Node> next = f.node;
@@ -507,9 +551,14 @@ void MemoryFileSystem::Put(const std::string& path, const std::string& bytes) {
   std::string folder;
   for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + std::string(names[i]);
   const std::shared_ptr<Node> parent = Walk(folder, true, true);
-  auto& slot = parent->children[std::string(names.back())];
-  if (!slot || slot->type != NodeType::File) slot = NewNode(NodeType::File);
-  slot->data = bytes;
+  const std::string name(names.back());
+  auto it = parent->children.find(name);
+  std::shared_ptr<Node> slot = it == parent->children.end() ? nullptr : it->second;
+  if (!slot || slot->type != NodeType::File) {
+    slot = NewNode(NodeType::File);
+    SetNameDurably(*parent, name, slot);
+  }
+  slot->data = slot->durableData = bytes;
   Touch(*slot);
 }
 
@@ -535,7 +584,7 @@ void MemoryFileSystem::MakeLink(const std::string& path, const std::string& targ
   for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + std::string(names[i]);
   auto link = NewNode(NodeType::Link);
   link->target = target;
-  Walk(folder, true, true)->children[std::string(names.back())] = link;
+  SetNameDurably(*Walk(folder, true, true), std::string(names.back()), link);
 }
 
 void MemoryFileSystem::MakeOther(const std::string& path) {
@@ -544,7 +593,7 @@ void MemoryFileSystem::MakeOther(const std::string& path) {
   const std::vector<std::string_view> names = platform::SplitNames(path);
   std::string folder;
   for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + std::string(names[i]);
-  Walk(folder, true, true)->children[std::string(names.back())] = NewNode(NodeType::Other);
+  SetNameDurably(*Walk(folder, true, true), std::string(names.back()), NewNode(NodeType::Other));
 }
 
 void MemoryFileSystem::Remove(const std::string& path) {
@@ -553,7 +602,7 @@ void MemoryFileSystem::Remove(const std::string& path) {
   const std::vector<std::string_view> names = platform::SplitNames(path);
   std::string folder;
   for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + std::string(names[i]);
-  if (auto parent = Walk(folder, false, true)) parent->children.erase(std::string(names.back()));
+  if (auto parent = Walk(folder, false, true)) SetNameDurably(*parent, std::string(names.back()), nullptr);
 }
 
 std::map<std::string, std::string> MemoryFileSystem::Files() const {
@@ -617,6 +666,7 @@ void MemoryFileSystem::Append(const std::string& path, const std::string& bytes)
     return;
   }
   n->data += bytes;
+  n->durableData += bytes;
   Touch(*n);
 }
 
@@ -624,16 +674,27 @@ void MemoryFileSystem::Overwrite(const std::string& path, const std::string& byt
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   AllocationFaults::Pause pause;
   if (auto n = Walk(path, false, true)) {
-    n->data = bytes;
+    n->data = n->durableData = bytes;
     Touch(*n);
   }
 }
 
-int MemoryFileSystem::HoldFile(const std::string& path) {
+int MemoryFileSystem::HoldFile(const std::string& path, bool forWriting) {
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   AllocationFaults::Pause pause;
-  held_.push_back(Walk(path, false, true));
+  std::shared_ptr<Node> n = Walk(path, false, true);
+  if (n && forWriting) ++n->writers;
+  held_.push_back(n);
+  heldForWriting_.push_back(n && forWriting);
   return static_cast<int>(held_.size()) - 1;
+}
+
+void MemoryFileSystem::ReleaseHeld(int handle) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  const size_t k = static_cast<size_t>(handle);
+  if (held_.at(k) && heldForWriting_.at(k)) --held_[k]->writers;
+  heldForWriting_[k] = false;
 }
 
 void MemoryFileSystem::AppendHeld(int handle, const std::string& bytes) {
@@ -641,6 +702,7 @@ void MemoryFileSystem::AppendHeld(int handle, const std::string& bytes) {
   AllocationFaults::Pause pause;
   Node& n = *held_.at(static_cast<size_t>(handle));
   n.data += bytes;
+  n.durableData += bytes;
   Touch(n);
 }
 
@@ -648,8 +710,188 @@ void MemoryFileSystem::OverwriteHeld(int handle, const std::string& bytes) {
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   AllocationFaults::Pause pause;
   Node& n = *held_.at(static_cast<size_t>(handle));
-  n.data = bytes;
+  n.data = n.durableData = bytes;
   Touch(n);
+}
+
+void MemoryFileSystem::RenameOver(const std::string& path, const std::string& bytes) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  const std::vector<std::string_view> names = platform::SplitNames(path);
+  std::string folder;
+  for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + std::string(names[i]);
+  const std::shared_ptr<Node> parent = Walk(folder, false, true);
+  if (!parent) return;
+  const Found f = FindIn(*parent, names.back());
+  auto made = NewNode(NodeType::File);
+  made->data = made->durableData = bytes;
+  SetNameDurably(*parent, f.onDisk, made);
+}
+
+std::map<std::string, uint64_t> MemoryFileSystem::MarksOf(const std::string& path) const {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  const auto n = Walk(path, false, false);
+  return n ? n->marks : std::map<std::string, uint64_t>{};
+}
+
+void MemoryFileSystem::SetMark(const std::string& path, const std::string& key, uint64_t value) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  if (auto n = Walk(path, false, false)) n->marks[key] = n->durableMarks[key] = value;
+}
+
+void MemoryFileSystem::SetNames(const std::shared_ptr<Node>& folder, Names names) {
+  for (const auto& [name, node] : names) {
+    if (node)
+      folder->children[name] = node;
+    else
+      folder->children.erase(name);
+  }
+  Touch(*folder);
+  Change c;
+  c.folder = folder;
+  c.names = std::move(names);
+  changes_.push_back(std::move(c));
+}
+
+void MemoryFileSystem::SetMarkOf(const std::shared_ptr<Node>& file, const std::string& key, uint64_t value) {
+  file->marks[key] = value;
+  Change c;
+  c.marked = file;
+  c.key = key;
+  c.value = value;
+  changes_.push_back(std::move(c));
+}
+
+void MemoryFileSystem::SyncFolder(const std::shared_ptr<Node>& folder) {
+  folder->durableChildren = folder->children;
+  for (Change& c : changes_)
+    if (c.folder == folder) c.synced = true;
+}
+
+void MemoryFileSystem::SyncFile(const std::shared_ptr<Node>& file) {
+  file->durableData = file->data;
+  file->durableMarks = file->marks;
+  for (Change& c : changes_)
+    if (c.marked == file) c.synced = true;
+}
+
+void MemoryFileSystem::SetNameDurably(Node& folder, const std::string& name, std::shared_ptr<Node> node) {
+  if (node) {
+    folder.children[name] = node;
+    folder.durableChildren[name] = std::move(node);
+  } else {
+    folder.children.erase(name);
+    folder.durableChildren.erase(name);
+  }
+}
+
+void MemoryFileSystem::Collect(const Node& folder, bool durable, const std::string& prefix, Image& image,
+                               const NameOverlay* names, const MarkOverlay* marks) const {
+  const std::map<std::string, std::shared_ptr<Node>>* children = durable ? &folder.durableChildren : &folder.children;
+  if (names) {
+    auto it = names->find(&folder);
+    if (it != names->end()) children = &it->second;
+  }
+  for (const auto& [name, n] : *children) {
+    const std::string path = prefix.empty() ? name : prefix + "/" + name;
+    if (n->type == NodeType::File) {
+      image.files[path] = durable ? n->durableData : n->data;
+      image.inodes[path] = n->inode;
+      const std::map<std::string, uint64_t>* m = durable ? &n->durableMarks : &n->marks;
+      if (marks) {
+        auto it = marks->find(n.get());
+        if (it != marks->end()) m = &it->second;
+      }
+      if (!m->empty()) image.marks[path] = *m;
+    }
+    if (n->type == NodeType::Folder) Collect(*n, durable, path, image, names, marks);
+  }
+}
+
+std::vector<MemoryFileSystem::Image> MemoryFileSystem::DurableImages() const {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  std::vector<Image> images;
+  NameOverlay names;
+  MarkOverlay marks;
+  auto take = [&] {
+    Image image;
+    Collect(*root_, true, "", image, &names, &marks);
+    images.push_back(std::move(image));
+  };
+  take();
+  for (const Change& c : changes_) {
+    if (c.synced) continue;
+    if (c.folder) {
+      auto [it, fresh] = names.try_emplace(c.folder.get());
+      if (fresh) it->second = c.folder->durableChildren;
+      for (const auto& [name, node] : c.names) {
+        if (node)
+          it->second[name] = node;
+        else
+          it->second.erase(name);
+      }
+    } else {
+      auto [it, fresh] = marks.try_emplace(c.marked.get());
+      if (fresh) it->second = c.marked->durableMarks;
+      it->second[c.key] = c.value;
+    }
+    take();
+  }
+  return images;
+}
+
+void MemoryFileSystem::MakeAllDurable() {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  std::vector<std::shared_ptr<Node>> todo{root_};
+  while (!todo.empty()) {
+    std::shared_ptr<Node> folder = todo.back();
+    todo.pop_back();
+    folder->durableChildren = folder->children;
+    for (const auto& [name, n] : folder->children) {
+      n->durableData = n->data;
+      n->durableMarks = n->marks;
+      if (n->type == NodeType::Folder) todo.push_back(n);
+    }
+  }
+  changes_.clear();
+}
+
+MemoryFileSystem::Image MemoryFileSystem::LiveImage() const {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  Image image;
+  Collect(*root_, false, "", image, nullptr, nullptr);
+  return image;
+}
+
+void MemoryFileSystem::RestoreImage(const Image& image) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  root_->children.clear();
+  root_->durableChildren.clear();
+  held_.clear();
+  heldForWriting_.clear();
+  changes_.clear();
+  std::map<uint64_t, std::string> first;  // a file's first name, for its hard links
+  for (const auto& [path, bytes] : image.files) {
+    auto inode = image.inodes.find(path);
+    auto linked = inode == image.inodes.end() ? first.end() : first.find(inode->second);
+    if (linked == first.end()) {
+      Put(path, bytes);
+      if (inode != image.inodes.end()) first[inode->second] = path;
+      continue;
+    }
+    const std::vector<std::string_view> names = platform::SplitNames(path);
+    std::string folder;
+    for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + std::string(names[i]);
+    SetNameDurably(*Walk(folder, true, true), std::string(names.back()), Walk(linked->second, false, false));
+  }
+  for (const auto& [path, keys] : image.marks)
+    for (const auto& [key, value] : keys) SetMark(path, key, value);
 }
 
 void MemoryFileSystem::Advance(int64_t ns) {

@@ -1,0 +1,60 @@
+#include "tidy_producer.h"
+
+#include <utility>
+
+#include "load_list.h"
+#include "messages.h"
+#include "say.h"
+#include "sort.h"
+#include "sort_records.h"
+#include "write_entries.h"
+
+namespace tidylist {
+
+using common::Say;
+
+TidyProducer::TidyProducer(platform::Console& console, const RunOptions& options, SortMode mode,
+                           common::WorkPool* pool, unsigned cpus)
+    : console_(console), options_(options), mode_(mode), pool_(pool), cpus_(cpus) {}
+
+TidyProducer::~TidyProducer() {
+  if (freeing_) freeing_->Wait();
+}
+
+void TidyProducer::BeforeRead() {
+  Say(console_, options_.capitalize ? text::kCapitalizingLoading : text::kLoadingFile);
+  console_.Flush();
+}
+
+uint64_t TidyProducer::Damage(const common::OldList&) { return 0; }
+
+bool TidyProducer::Make(common::OldList& old) {
+  TakeListText(std::move(old.bytes), table_, pool_);
+  LoadList(table_, options_.reformat, options_.capitalize, pool_);
+  Say(console_, text::kDone);
+  if (options_.sort) {
+    Say(console_, SortingText(mode_));
+    console_.Flush();
+    const bool share = pool_ && SortThreads(table_.file.size(), cpus_) > 1;
+    SortEntries(table_, mode_, share ? pool_ : nullptr);
+    Say(console_, text::kDone);
+  }
+  return true;
+}
+
+platform::Status TidyProducer::Write(platform::File& file) {
+  const platform::Status written = WriteNewListInBlocks(table_, file, pool_);
+  if (pool_ && table_.text.size() >= kLoadPartBytes) {
+    try {
+      freeing_.emplace(*pool_);
+      freeing_->Run([this] { FreeEntries(table_); });
+      return written;
+    } catch (const std::bad_alloc&) {
+      freeing_.reset();
+    }
+  }
+  FreeEntries(table_);
+  return written;
+}
+
+}  // namespace tidylist

@@ -1,21 +1,20 @@
 #include "add_entries.h"
 
 #include <algorithm>
-#include <cstring>
-#include <map>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
 
-#include "area_check.h"
 #include "area_path.h"
+#include "archive_description.h"
+#include "candidates.h"
 #include "config_areas.h"
-#include "description.h"
+#include "descriptions.h"
 #include "dos_name.h"
-#include "list_names.h"
 #include "messages.h"
 #include "new_entry.h"
+#include "new_list.h"
 #include "parallel.h"
 #include "program_texts.h"
 #include "say.h"
@@ -27,120 +26,50 @@ namespace {
 using common::Fill;
 using common::Say;
 using common::SayLine;
-using listchk::AreaList;
-using listchk::TakeNames;
-using listchk::UnlistedFiles;
 
-// A file modified this recently may still be an upload in progress; its
-// processor adds its own entry. A time ahead of ours by less than this is
-// such a file on a server whose clock runs ahead; one further ahead is a
-// wrong date, and the file is added with it.
-constexpr int64_t kSettleNs = 10LL * 60 * 1000000000;
-
-// Description files lying loose in the folder are no files of the area.
-bool IsDescriptionFile(std::string_view name) {
-  for (const char* own : {"FILE_ID.DIZ", "DESC.SDI", "FILES.BBS", "DESCRIPT.ION"})
-    if (platform::EqualIgnoringCaseAZ(name, own)) return true;
-  return false;
-}
-
-// The archive's bytes through an open file of ours.
-class FileBytes final : public ArchiveBytes {
- public:
-  FileBytes(platform::File& file, uint64_t size) : file_(file), size_(size) {}
-  uint64_t Size() const override { return size_; }
-  long ReadAt(uint64_t offset, uint8_t* data, size_t n) override {
-    size_t got = 0;
-    if (!file_.ReadAt(offset, data, n, got).ok()) return -1;
-    return static_cast<long>(got);
+// The entries that the folder's unlisted files get, each file looked at,
+// described and formatted on the pool. Noted: a description file of the
+// folder could not be read, and nothing is added; Stop: the folder could not
+// be listed.
+AreaOutcome PrepareAdditions(const common::Context& context, platform::Clock& clock, const std::string& directory,
+                             platform::Folder& folder, const common::Bytes& oldList, const AddOptions& options,
+                             Additions& additions) {
+  platform::Console& console = context.console;
+  std::vector<platform::DirEntry> entries;
+  const platform::Status listed = folder.List(entries);
+  if (!listed.ok()) {
+    Say(console, "\n");
+    Say(console, Fill(text::kFolderUnreadable, common::AreaPathsOf(directory).directory));
+    common::Complain(console, context.program, listed);
+    return AreaOutcome::Stop;
   }
-
- private:
-  platform::File& file_;
-  uint64_t size_;
-};
-
-// One file that no entry names, on its way to an entry.
-struct Candidate {
-  std::string name;    // as spelt on disk
-  std::string folded;  // upper-cased: the order of the new entries
-  std::string shown;   // its host path, for the notes
-  std::string note;    // why it is left out, or what was changed about it
-  std::string reason;  // for standard error: an archive that could not be read
-  std::string entry;   // the lines to add; empty when it is left out
-  bool recent = false;
-};
-
-// The list as DOS text mode reads it, for the names its entries hold.
-AreaList ListedNames(const common::Bytes& raw) {
-  AreaList list;
-  const void* eof = raw.empty() ? nullptr : std::memchr(raw.data(), platform::kEndOfFile, raw.size());
-  const size_t end = eof ? static_cast<size_t>(static_cast<const uint8_t*>(eof) - raw.data()) : raw.size();
-  list.text.assign(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(end));
-  list.text.resize(platform::DropCrs(list.text.data(), list.text.size()));
-  TakeNames(list);
-  return list;
-}
-
-// The old list with the new entries at the end of its text: before its first
-// 0x1A, behind a line end that is added when its last line has none.
-common::Bytes NewListBytes(const common::Bytes& old, const std::string& entries) {
-  const void* eof = old.empty() ? nullptr : std::memchr(old.data(), platform::kEndOfFile, old.size());
-  const size_t end = eof ? static_cast<size_t>(static_cast<const uint8_t*>(eof) - old.data()) : old.size();
-  common::Bytes out;
-  out.reserve(old.size() + entries.size() + 2);
-  out.insert(out.end(), old.begin(), old.begin() + static_cast<std::ptrdiff_t>(end));
-  // The text's last byte as text mode sees it: CRs do not count.
-  size_t last = end;
-  while (last > 0 && old[last - 1] == platform::kCr) --last;
-  if (last > 0 && old[last - 1] != platform::kLf) out.insert(out.end(), {platform::kCr, platform::kLf});
-  out.insert(out.end(), entries.begin(), entries.end());
-  out.insert(out.end(), old.begin() + static_cast<std::ptrdiff_t>(end), old.end());
-  return out;
-}
-
-// Looks at one file: what entry it gets, or why none.
-void Prepare(const common::Context& context, platform::Clock& clock, const std::string& directory, platform::Folder& folder,
-             int64_t now, Candidate& c) {
-  if (!IsDosName(c.name)) {
-    c.note = Fill(text::kNotDosName, c.shown);
-    return;
+  FolderDescriptions descriptions;
+  if (!descriptions.Read(context.files, directory, folder.path(), entries, additions.notes, additions.errors)) {
+    Say(console, "\n");
+    Say(console, additions.notes);
+    console.Error(additions.errors);
+    return AreaOutcome::Noted;
   }
-  platform::FileInfo info;
-  if (!folder.Stat(c.name, true, info).ok() || info.type != platform::NodeType::File) return;  // gone meanwhile
-  if (info.mtimeNs > now - kSettleNs && info.mtimeNs < now + kSettleNs) {
-    c.recent = true;
-    return;
-  }
-  if (info.size > kLargestSize) {
-    c.note = Fill(text::kTooLarge, c.shown);
-    return;
-  }
-  platform::CivilDate civil;
-  Date date{1980, 1, 1};
-  if (clock.LocalDate(info.mtimeNs, civil)) date = Date{civil.year, civil.month, civil.day};
-  const FittedDate fitted = FitDate(date);
-  if (fitted.fit == DateFit::BeforeRange) c.note = Fill(text::kBefore1980, c.shown);
-  if (fitted.fit == DateFit::AfterRange) c.note = Fill(text::kAfter2079, c.shown);
+  additions.candidates = FindCandidates(oldList, entries, folder.path(), context.files.Separator());
 
-  // A link to a file is followed; a pipe or a device never opened as one.
-  std::vector<std::string> lines;
-  std::unique_ptr<platform::File> file;
-  const platform::Status opened = context.files.OpenRead(platform::UpperCasedAZ(directory) + c.name, platform::Share::DenyWrite, file);
-  if (!opened.ok()) {
-    c.reason = common::ReasonLine(context.program, opened.path(), opened.reason());
-  } else {
-    FileBytes bytes(*file, info.size);
-    const Description d = ReadDescription(bytes);
-    if (d.source == DescriptionSource::Found) lines = d.lines;
-    if (d.source == DescriptionSource::Unreadable)
-      c.reason = common::ReasonLine(context.program, file->path(), "cannot read the archive: " + d.reason);
-  }
-  c.entry = FormatEntry(c.name, info.size, fitted.date, lines);
+  const int64_t now = clock.NowNs();
+  common::ForEachPart(context.pool, additions.candidates.size(), [&](size_t k) {
+    Candidate& c = additions.candidates[k];
+    if (c.skipped) return;
+    LookAt(folder, clock, now, c);
+    if (c.skipped) return;
+    Describe(context.files, context.program, descriptions, directory, c);
+    const NewEntry entry = FormatEntry(c.name, c.size, c.date, c.description, options.capitalize);
+    c.entry = entry.lines;
+    if (entry.textLeftOut) c.notes += Fill(text::kTextLeftOut, c.shown);
+  });
+  CollectEntries(additions);
+  return AreaOutcome::Done;
 }
 
 }  // namespace
 
+// Every call of the list replacement stands here, in the order of a run.
 AreaOutcome AddToArea(const common::Context& context, platform::Clock& clock, long areaNumber, const std::string& directory,
                       const AddOptions& options, long long& added) {
   platform::Console& console = context.console;
@@ -170,7 +99,7 @@ AreaOutcome AddToArea(const common::Context& context, platform::Clock& clock, lo
           Say(console, "\n");
           Say(console, Fill(Fill(text::kCopyInstead, paths.directory), copy));
           common::Complain(console, context.program, context.files.HostPath(paths.list),
-                        "no list, but " + context.files.HostPath(copy) + " may be the only copy of one");
+                           "no list, but " + context.files.HostPath(copy) + " may be the only copy of one");
           return AreaOutcome::Noted;
         }
         firstList = true;
@@ -181,71 +110,25 @@ AreaOutcome AddToArea(const common::Context& context, platform::Clock& clock, lo
         break;
     }
 
-    std::vector<platform::DirEntry> entries;
-    const platform::Status listed = replacement.folder().List(entries);
-    if (!listed.ok()) {
-      Say(console, "\n");
-      Say(console, Fill(text::kFolderUnreadable, paths.directory));
-      common::Complain(console, context.program, listed);
-      return AreaOutcome::Stop;
-    }
-    const AreaList list = ListedNames(old.bytes);
-    std::vector<Candidate> candidates;
-    const std::string folderPath = replacement.folder().path();
-    for (std::string_view name : UnlistedFiles(list, entries)) {
-      if (IsDescriptionFile(name)) continue;
-      Candidate c;
-      c.name = std::string(name);
-      c.folded = platform::UpperCasedAZ(name);
-      c.shown = folderPath + context.files.Separator() + c.name;
-      candidates.push_back(std::move(c));
-    }
-    // The bytewise order of the upper-cased names; two that differ only in
-    // letter case would get one entry line, so neither gets one.
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.folded < b.folded; });
-    for (size_t k = 0; k + 1 < candidates.size(); ++k)
-      if (candidates[k].folded == candidates[k + 1].folded)
-        for (size_t j : {k, k + 1}) candidates[j].note = Fill(text::kCaseTwin, candidates[j].shown);
-
-    const int64_t now = clock.NowNs();
-    common::ForEachPart(context.pool, candidates.size(), [&](size_t k) {
-      if (candidates[k].note.empty()) Prepare(context, clock, directory, replacement.folder(), now, candidates[k]);
-    });
-
-    std::string newEntries;
-    long long count = 0, recent = 0;
-    for (const Candidate& c : candidates) {
-      if (c.recent) ++recent;
-      if (c.entry.empty()) continue;
-      newEntries += c.entry;
-      ++count;
-    }
+    Additions additions;
+    const AreaOutcome prepared =
+        PrepareAdditions(context, clock, directory, replacement.folder(), old.bytes, options, additions);
+    if (prepared != AreaOutcome::Done) return prepared;
     replacement.SetMidLine(false);
-    Say(console, Fill(options.write ? text::kAdded : text::kToAdd, count));
-    if (!options.write) {
-      // The lines as they would be written, one console line each.
-      for (char ch : newEntries)
-        if (ch != '\r') Say(console, std::string_view(&ch, 1));
-    }
-    for (const Candidate& c : candidates) {
-      Say(console, c.note);
-      if (!c.reason.empty()) console.Error(c.reason);
-    }
-    if (recent > 0) Say(console, Fill(Fill(text::kRecent, recent), folderPath));
-    if (count == 0 || !options.write) {
-      added += count;
+    Report(console, additions, options.write, replacement.folder().path());
+    if (additions.count == 0 || !options.write) {
+      added += additions.count;
       return AreaOutcome::Done;  // nothing to add: the list is not rewritten
     }
 
     if (!firstList) replacement.ClearStale();
     if (!replacement.CreateTemp()) return AreaOutcome::Stop;
-    const common::Bytes bytes = NewListBytes(old.bytes, newEntries);
+    const common::Bytes bytes = NewListBytes(old.bytes, additions.entries);
     platform::TextWriter writer(replacement.temp());
     writer.WriteRaw(bytes.data(), bytes.size());
     if (!replacement.FinishTemp(writer)) return AreaOutcome::Stop;
     if (!(firstList ? replacement.PutFirstList() : replacement.PutInPlace())) return AreaOutcome::Stop;
-    added += count;
+    added += additions.count;
     return AreaOutcome::Done;
   } catch (const std::bad_alloc&) {
     replacement.SetMidLine(false);
@@ -288,13 +171,15 @@ int Run(int argc, char** argv, const platform::Services& services) {
       options.backup = false;
     else if (platform::EqualIgnoringCaseAZ(arg, "/NW"))
       options.write = false;
+    else if (platform::EqualIgnoringCaseAZ(arg, "/NC"))
+      options.capitalize = false;
     else
       commandLineOk = false;  // a program that writes lists takes no guess at what was meant
   }
   if (!commandLineOk) {
     SayLine(console, common::text::kCommandLineError);
     SayLine(console, text::kUsage);
-    common::Complain(console, text::kProgram, "", "usage: listadd CONFIG [/NB] [/NW] (see listadd --help)");
+    common::Complain(console, text::kProgram, "", text::kUsageError);
     return 1;
   }
 

@@ -27,6 +27,40 @@ install(DIRECTORY examples/UPLOADS examples/GAMES DESTINATION ${TIDYLIST_EXAMPLE
 
 if(WIN32)
   install(FILES doc/WINDOWS.md DESTINATION ${TIDYLIST_DOC_DIR})
+
+  # No man on Windows: the manual pages as HTML, made with mandoc.
+  find_program(TIDYLIST_MANDOC mandoc)
+  if(TIDYLIST_MANDOC)
+    set(html_pages "")
+    foreach(page tidylist.1 clearsav.1 listchk.1 listadd.1 sffiles.bbs.5)
+      set(html ${CMAKE_BINARY_DIR}/manual/${page}.html)
+      add_custom_command(OUTPUT ${html}
+        COMMAND ${CMAKE_COMMAND} -DMANDOC=${TIDYLIST_MANDOC} -DPAGE=${CMAKE_CURRENT_SOURCE_DIR}/doc/man/${page}
+                -DHTML=${html} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/man-html.cmake
+        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/doc/man/${page} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/man-html.cmake VERBATIM)
+      list(APPEND html_pages ${html})
+    endforeach()
+    add_custom_target(manual_html ALL DEPENDS ${html_pages})
+    install(FILES ${html_pages} DESTINATION ${TIDYLIST_DOC_DIR}/manual)
+  else()
+    message(WARNING "mandoc not found (Debian: mandoc): the zip gets no manual pages")
+  endif()
+
+  # The license notices of what listadd.exe links statically: libarchive and
+  # zlib, as cmake/mingw-libarchive.sh puts them beside the library.
+  find_package(LibArchive QUIET)
+  if(LibArchive_FOUND)
+    get_filename_component(libarchive_prefix "${LibArchive_INCLUDE_DIR}" DIRECTORY)
+    foreach(notice libarchive/COPYING zlib/copyright)
+      set(file "${libarchive_prefix}/share/doc/${notice}")
+      string(REGEX REPLACE "/.*" "" library "${notice}")
+      if(EXISTS "${file}")
+        install(FILES "${file}" DESTINATION ${TIDYLIST_DOC_DIR}/licenses RENAME ${library}.txt)
+      else()
+        message(WARNING "no license notice of ${library} at ${file}: the zip goes without it")
+      endif()
+    endforeach()
+  endif()
 else()
   install(DIRECTORY examples/cron examples/systemd DESTINATION ${TIDYLIST_EXAMPLES_DIR})
   # Installed, the demo runs the installed tidylist on a scratch copy of the example.

@@ -15,6 +15,7 @@ namespace listadd {
 struct AddOptions {
   bool backup = true;  // "/NB" off
   bool write = true;   // "/NW" off: only show what would be added
+  bool capitalize = true;  // "/NC" off: new entries keep the letter case of their descriptions
 };
 
 enum class AreaOutcome {

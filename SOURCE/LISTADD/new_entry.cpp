@@ -1,8 +1,10 @@
 #include "new_entry.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
+#include "clean_description.h"
 #include "dos_name.h"
 #include "entry_layout.h"
 #include "tidy.h"
@@ -14,6 +16,10 @@ constexpr size_t kNameField = common::layout::kNameBytes;
 constexpr size_t kSizeWidth = common::layout::kSizeEnd - common::layout::kSizeBegin;  // right-aligned
 constexpr uint64_t kEntryCapitalize = common::layout::kDescription;  // where TIDYLIST capitalizes an entry line from
 constexpr char kBreak = static_cast<char>(common::layout::kBreak);
+// The description bytes that an entry line holds before TIDYLIST would cut it.
+constexpr size_t kEntryLineRoom = common::layout::kCutOffset - common::layout::kNewDescription;
+// Those of a continuation line, behind its break byte and blank.
+constexpr size_t kContinuationRoom = kLineWidth - 2;
 
 constexpr std::array<bool, 256> MakeNameBytes() {
   std::array<bool, 256> t{};
@@ -48,15 +54,48 @@ void AppendText(std::string& out, std::string_view text) {
 
 // The line (ending in LF, as TIDYLIST holds a line) as TIDYLIST's tidying
 // leaves it, appended with CR LF.
-void AppendTidied(std::string& out, std::string& line, bool entry) {
+void AppendTidied(std::string& out, std::string& line, bool entry, bool capitalize) {
   line.push_back('\n');
   std::vector<uint8_t> bytes(line.begin(), line.end());
   uint64_t length = bytes.size();
   if (entry) common::ReformatEntryLine(bytes.data(), length);
-  common::CapitalizeLine(bytes.data(), length, entry ? kEntryCapitalize : 0);
+  if (capitalize) common::CapitalizeLine(bytes.data(), length, entry ? kEntryCapitalize : 0);
   // The tidying keeps the line feed at the end: drop it for the CR LF.
   out.append(reinterpret_cast<const char*>(bytes.data()), length - 1);
   out.append("\r\n");
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Where `text`, longer than `room`, is broken: the last blank at or before
+// offset `room` with text in front of it, else `room` itself. `head` is what
+// stays, its trailing blanks gone; `rest` follows the blanks at the break.
+void BreakAt(std::string_view text, size_t room, std::string_view& head, std::string_view& rest) {
+  for (size_t at = room; at > 0; --at) {
+    if (!IsBlank(text[at])) continue;
+    size_t end = at;
+    while (end > 0 && IsBlank(text[end - 1])) --end;
+    if (end == 0) break;  // only blanks in front of it
+    size_t next = at;
+    while (next < text.size() && IsBlank(text[next])) ++next;
+    head = text.substr(0, end);
+    rest = text.substr(next);
+    return;
+  }
+  head = text.substr(0, room);
+  rest = text.substr(room);
+}
+
+// One description line as continuation texts of at most kContinuationRoom bytes.
+void AppendPieces(std::vector<std::string_view>& pieces, std::string_view text) {
+  while (text.size() > kContinuationRoom) {
+    std::string_view head, rest;
+    BreakAt(text, kContinuationRoom, head, rest);
+    pieces.push_back(head);
+    text = rest;
+    if (text.empty()) return;
+  }
+  pieces.push_back(text);
 }
 
 }  // namespace
@@ -76,9 +115,10 @@ FittedDate FitDate(Date date) {
   return {date, DateFit::Fits};
 }
 
-std::string FormatEntry(std::string_view name, uint64_t size, Date date,
-                        const std::vector<std::string>& description) {
-  if (!IsDosName(name) || size > kLargestSize) return {};
+NewEntry FormatEntry(std::string_view name, uint64_t size, Date date, const std::vector<std::string>& description,
+                     bool capitalize) {
+  NewEntry entry;
+  if (!IsDosName(name) || size > kLargestSize) return entry;
 
   std::string line;
   for (char c : name) line.push_back(static_cast<char>(platform::UpperAZ(static_cast<uint8_t>(c))));
@@ -94,21 +134,34 @@ std::string FormatEntry(std::string_view name, uint64_t size, Date date,
   AppendTwoDigits(line, shown.day);
   line.push_back('/');
   AppendTwoDigits(line, shown.year);
+
+  // The first line on the entry line, as far as it fits; the rest and every
+  // further line in continuation lines.
+  std::string_view first = description.empty() ? kNoDescription : std::string_view(description[0]);
+  std::vector<std::string_view> pieces;
+  if (first.size() > kEntryLineRoom) {
+    std::string_view rest;
+    BreakAt(first, kEntryLineRoom, first, rest);
+    if (!rest.empty()) AppendPieces(pieces, rest);
+  }
+  for (size_t k = 1; k < description.size(); ++k) AppendPieces(pieces, description[k]);
   // Offsets 31 and 32 blank, the description from 33.
-  const std::string_view first = description.empty() ? kNoDescription : std::string_view(description[0]);
   if (!first.empty()) {
     line.append("  ");
     AppendText(line, first);
   }
 
-  std::string out;
-  AppendTidied(out, line, true);
-  for (size_t k = 1; k < description.size(); ++k) {
+  size_t kept = std::min(pieces.size(), kMaxEntryLines - 1);
+  for (size_t k = kept; k < pieces.size() && !entry.textLeftOut; ++k) entry.textLeftOut = !pieces[k].empty();
+  while (entry.textLeftOut && kept > 0 && pieces[kept - 1].empty()) --kept;  // no empty line last
+
+  AppendTidied(entry.lines, line, true, capitalize);
+  for (size_t k = 0; k < kept; ++k) {
     std::string more{kBreak, ' '};
-    AppendText(more, description[k]);
-    AppendTidied(out, more, false);
+    AppendText(more, pieces[k]);
+    AppendTidied(entry.lines, more, false, capitalize);
   }
-  return out;
+  return entry;
 }
 
 }  // namespace listadd

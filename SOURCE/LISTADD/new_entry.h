@@ -2,6 +2,7 @@
 // tidying leaves, so that a later TIDYLIST run changes none of their bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,13 +37,27 @@ struct FittedDate {
 };
 FittedDate FitDate(Date date);
 
-// The bytes to append for one file, every line ending in CR LF: the entry
-// line (name upper-cased, size, date as FitDate gives it, first description
-// line) tidied as TIDYLIST tidies it, then one continuation line for each
-// further description line. No description lines: kNoDescription.
-// Empty for a name that is not a DOS name or a size above kLargestSize: the
-// caller skips such a file.
-std::string FormatEntry(std::string_view name, uint64_t size, Date date,
-                        const std::vector<std::string>& description);
+// The most lines of one new entry, its entry line included.
+inline constexpr size_t kMaxEntryLines = 30;
+
+struct NewEntry {
+  std::string lines;         // every line ending in CR LF; empty: no entry
+  bool textLeftOut = false;  // the description went past kMaxEntryLines lines
+};
+
+// The bytes to append for one file. The entry line holds the name
+// upper-cased, the size, the date as FitDate gives it and the first
+// description line; where that line would pass the 256 bytes that TIDYLIST
+// cuts at, it is broken at its last blank before them (hard where there is
+// none), and the rest goes on in continuation lines. Every further
+// description line becomes continuation lines of at most 79 bytes before the
+// CR LF, "\x02 " included, broken at the last blank within them, hard at 79
+// where there is none. No description lines: kNoDescription. Every line is
+// tidied as TIDYLIST tidies it (capitalized only with `capitalize`), so that
+// a TIDYLIST run with the same capitalizing changes none of their bytes.
+// No entry for a name that is not a DOS name or a size above kLargestSize:
+// the caller skips such a file.
+NewEntry FormatEntry(std::string_view name, uint64_t size, Date date, const std::vector<std::string>& description,
+                     bool capitalize = true);
 
 }  // namespace listadd

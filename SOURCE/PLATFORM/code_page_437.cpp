@@ -1,5 +1,9 @@
 #include "code_page_437.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace platform {
 namespace {
 
@@ -31,6 +35,24 @@ constexpr char16_t kUpperHalf[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// The upper half by code point, for the way back.
+using Reverse = std::array<std::pair<char16_t, uint8_t>, 128>;
+constexpr Reverse MakeReverse() {
+  Reverse r{};
+  for (unsigned k = 0; k < 128; ++k) r[k] = {kUpperHalf[k], static_cast<uint8_t>(0x80 + k)};
+  std::sort(r.begin(), r.end());
+  return r;
+}
+constexpr Reverse kReverse = MakeReverse();
+
+bool UpperHalfByte(char32_t c, uint8_t& byte) {
+  if (c > 0xFFFF) return false;
+  const auto at = std::lower_bound(kReverse.begin(), kReverse.end(), std::pair<char16_t, uint8_t>{static_cast<char16_t>(c), 0});
+  if (at == kReverse.end() || at->first != c) return false;
+  byte = at->second;
+  return true;
+}
 
 }  // namespace
 
@@ -68,6 +90,39 @@ std::u16string CodePage437ToUtf16(std::string_view bytes) {
   std::u16string out(bytes.size(), u'\0');
   CodePage437ToUtf16(bytes.data(), bytes.size(), out.data());
   return out;
+}
+
+bool Utf8ToCodePage437(std::string_view utf8, std::string& out) {
+  out.clear();
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const uint8_t lead = static_cast<uint8_t>(utf8[i]);
+    if (lead < 0x80) {
+      out.push_back(static_cast<char>(lead));
+      ++i;
+      continue;
+    }
+    // The length, the bits of the lead byte, and the least code point of that
+    // length (below it the form is overlong).
+    size_t length;
+    char32_t c, least;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2, c = lead & 0x1F, least = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, c = lead & 0x0F, least = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, c = lead & 0x07, least = 0x10000;
+    else return false;
+    if (utf8.size() - i < length) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const uint8_t next = static_cast<uint8_t>(utf8[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    uint8_t byte = 0;
+    if (!UpperHalfByte(c, byte)) return false;
+    out.push_back(static_cast<char>(byte));
+    i += length;
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -29,4 +29,13 @@ std::string CodePage437ToUtf8(std::string_view bytes);
 void CodePage437ToUtf16(const char* in, size_t n, char16_t* out);
 std::u16string CodePage437ToUtf16(std::string_view bytes);
 
+// The other way: `utf8` as code page 437 into `out`, when it is valid UTF-8
+// (no sequence cut short, no overlong form, no surrogate) and every character
+// is one that the page shows: ASCII as it is, any other as its byte of the
+// upper half. A character that the page has only as the glyph of a control
+// byte (U+263A for 0x01, say) is none of them. False otherwise, `out` then
+// holding no meaning. The result is shorter than `utf8` exactly when it held
+// a character of more than one byte.
+bool Utf8ToCodePage437(std::string_view utf8, std::string& out);
+
 }  // namespace platform

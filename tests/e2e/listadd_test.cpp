@@ -1,8 +1,9 @@
 // LISTADD's run, end to end: archives made here with the archivers of the
-// machine, the entries it adds for them, where they go in the list, what it
-// says and on which stream, and that a TIDYLIST run afterwards changes none
-// of the lines it added. The Windows build reads no archives: under wine
-// every new entry gets the placeholder.
+// machine, and the folder's own DESCRIPT.ION and FILES.BBS, the entries it
+// adds for them, where they go in the list, what it says and on which
+// stream, and that a TIDYLIST run afterwards (with /NC after LISTADD's /NC)
+// changes none of the lines it added. The Windows build, run under wine,
+// reads zip, lzh, tar.gz and cab, and cannot unpack the LZMA of a 7z.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "skips.h"
 
 namespace e2e {
 namespace {
@@ -128,28 +130,28 @@ class ListaddRun : public AreaTest {
 
   // A TIDYLIST run over the result changes none of the added lines: each new
   // entry stands whole in the tidied list, wherever the sort put it.
-  void TidylistKeeps(const std::string& list, const std::vector<std::string>& entries) {
-    const Result r = Tidylist({"BBS.CFG"});
+  void TidylistKeeps(const std::string& list, const std::vector<std::string>& entries, bool capitalize = true) {
+    const Result r = Tidylist(capitalize ? std::vector<std::string>{"BBS.CFG"} : std::vector<std::string>{"BBS.CFG", "/NC"});
     ASSERT_EQ(r.status, 0) << r.output << r.errors;
     const std::string tidied = Get(list);
     for (const std::string& e : entries) EXPECT_NE(tidied.find(e), std::string::npos) << e << "\nin\n" << tidied;
   }
 };
 
-bool HaveTool(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using testing_support::HaveTool;
 
 // ---- descriptions inside archives ------------------------------------------
 
 struct ArchiveCase {
   const char* what;
-  const char* tool;     // must be on the machine
+  const char* tool;     // must be on the machine; none: the one member's bytes are the file
   const char* command;  // OUT: the archive
   const char* name;     // of the archive in the area
   std::vector<std::pair<std::string, std::string>> members;
   std::vector<std::string> lines;  // the description as written; none: the placeholder
-  bool damaged = false;            // cut in half after it is made: standard error says why
+  const char* origin = nullptr;    // of the description, as /NW names it
+  bool damaged = false;            // cut in half after it is made: not readable
+  bool lzma = false;               // packed with LZMA, which the Windows build cannot unpack
 };
 
 void PrintTo(const ArchiveCase& c, std::ostream* os) { *os << c.what; }
@@ -191,30 +193,37 @@ std::vector<ArchiveCase> ArchiveCases() {
   wide.back() = 'x';
   std::string wideWritten = wide;
   for (size_t k = 0; k < wideWritten.size(); k += 8) wideWritten[k] = 'W';
-  // The entry line breaks it into pieces of about 42 bytes; a continuation line stays whole.
+  // The entry line breaks it into pieces of about 42 bytes; a continuation
+  // line is broken at its last blank within 79 bytes.
   std::string wrapped = wideWritten;
   for (size_t at : {39u, 79u, 119u, 159u}) wrapped[at] = '\x02';
+  const std::vector<std::string> wideLines = {wrapped, wideWritten.substr(0, 71), wideWritten.substr(72, 71),
+                                              wideWritten.substr(144)};
   return {
       {"FILE_ID.DIZ in upper case, zip", "zip", "zip -q -X OUT", "TOOL.ZIP",
-       {{"README.TXT", kReadme}, {"FILE_ID.DIZ", kDiz}}, kDizLines},
+       {{"README.TXT", kReadme}, {"FILE_ID.DIZ", kDiz}}, kDizLines, "FILE_ID.DIZ"},
       {"file_id.diz in lower case, zip by bsdtar", "bsdtar", "bsdtar --format zip -cf OUT", "LOWER.ZIP",
-       {{"file_id.diz", kDiz}, {"readme.txt", kReadme}}, kDizLines},
+       {{"file_id.diz", kDiz}, {"readme.txt", kReadme}}, kDizLines, "FILE_ID.DIZ"},
       {"DESC.SDI, 7z", "7z", "7z a -bd -y OUT", "SDI.7Z",
-       {{"README.TXT", kReadme}, {"DESC.SDI", "the other description\r\n"}}, {"The Other Description"}},
-      {"FILE_ID.DIZ, tar.gz", "bsdtar", "bsdtar -czf OUT", "TOOL.TGZ", {{"FILE_ID.DIZ", kDiz}}, kDizLines},
-      {"FILE_ID.DIZ, cab", "gcab", "gcab -c OUT", "TOOL.CAB", {{"FILE_ID.DIZ", kDiz}}, kDizLines},
-      {"FILE_ID.DIZ, lzh", "jlha", "jlha a OUT", "TOOL.LZH", {{"FILE_ID.DIZ", kDiz}}, kDizLines},
+       {{"README.TXT", kReadme}, {"DESC.SDI", "the other description\r\n"}}, {"The Other Description"}, "DESC.SDI",
+       false, true},
+      {"FILE_ID.DIZ, tar.gz", "bsdtar", "bsdtar -czf OUT", "TOOL.TGZ", {{"FILE_ID.DIZ", kDiz}}, kDizLines, "FILE_ID.DIZ"},
+      {"FILE_ID.DIZ, cab", "gcab", "gcab -c OUT", "TOOL.CAB", {{"FILE_ID.DIZ", kDiz}}, kDizLines, "FILE_ID.DIZ"},
+      {"FILE_ID.DIZ, lzh", "jlha", "jlha a OUT", "TOOL.LZH", {{"FILE_ID.DIZ", kDiz}}, kDizLines, "FILE_ID.DIZ"},
       {"no description file", "zip", "zip -q -X OUT", "NODIZ.ZIP", {{"README.TXT", kReadme}}, {}},
       {"an empty FILE_ID.DIZ", "zip", "zip -q -X OUT", "EMPTY.ZIP", {{"FILE_ID.DIZ", "\r\n  \r\n"}}, {}},
       {"20 lines: the first 10", "zip", "zip -q -X OUT", "TWENTY.ZIP", {{"FILE_ID.DIZ", Numbered(1, 20)}},
-       NumberedLines(1, 10)},
+       NumberedLines(1, 10), "FILE_ID.DIZ"},
       {"200-byte lines", "zip", "zip -q -X OUT", "WIDE.ZIP", {{"FILE_ID.DIZ", wide + "\r\n" + wide + "\r\n"}},
-       {wrapped, wideWritten}},
-      {"box-drawing and control bytes, the text ending at 0x1A", "zip", "zip -q -X OUT", "BOXES.ZIP",
-       {{"FILE_ID.DIZ", "\xC9\xCD\xCD\xBB\r\n\xBA\x1B[1mhi\x07 there\t\xBA\r\n\xC8\xCD\xCD\xBC  \r\n\x1A" "SAUCE00"}},
-       {"\xC9\xCD\xCD\xBB", "\xBA [1mhi  There\t\xBA", "\xC8\xCD\xCD\xBC"}},
-      {"a damaged zip", "zip", "zip -q -X OUT", "BROKEN.ZIP",
-       {{"FILE_ID.DIZ", Noise(4000)}}, {}, true},
+       wideLines, "FILE_ID.DIZ"},
+      {"box-drawing, ANSI and control bytes, the text ending at 0x1A", "zip", "zip -q -X OUT", "BOXES.ZIP",
+       {{"FILE_ID.DIZ", "\xC9\xCD\xCD\xBB\r\n\xBA\x1B[1;37mhi\x1B[0m\x07 there\t\xBA\r\n\x1B[3C\xC8\xCD\xCD\xBC  \r\n\x1A" "SAUCE00"}},
+       {"\xC9\xCD\xCD\xBB", "\xBAhi  There\t\xBA", "   \xC8\xCD\xCD\xBC"}, "FILE_ID.DIZ"},
+      {"UTF-8 box drawing, in code page 437", "zip", "zip -q -X OUT", "UTF8.ZIP",
+       {{"FILE_ID.DIZ", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\r\n\xE2\x95\x91 caf\xC3\xA9 \xE2\x95\x91\r\n"}},
+       {"\xC9\xCD\xBB", "\xBA Caf\x82 \xBA"}, "FILE_ID.DIZ"},
+      {"a damaged zip", "zip", "zip -q -X OUT", "BROKEN.ZIP", {{"FILE_ID.DIZ", Noise(4000)}}, {}, nullptr, true},
+      {"random bytes named like a zip", nullptr, nullptr, "GARBAGE.ZIP", {{"", Noise(3000)}}, {}},
   };
 }
 
@@ -222,37 +231,54 @@ class ListaddArchive : public ListaddRun, public ::testing::WithParamInterface<A
 
 TEST_P(ListaddArchive, TheDescriptionInsideIt) {
   const ArchiveCase& c = GetParam();
-  if (!HaveTool(c.tool)) GTEST_SKIP() << "no " << c.tool << " on this machine: " << c.what << " not covered";
   const std::string archive = std::string("AREA1/") + c.name;
-  ASSERT_TRUE(MakeArchive(c.command, archive, c.members)) << c.command;
+  if (c.tool) {
+    NEED_TOOL(c.tool) << ": " << c.what << " not covered";
+    ASSERT_TRUE(MakeArchive(c.command, archive, c.members)) << c.command;
+  } else {
+    PutOld(archive, c.members[0].second);
+  }
   if (c.damaged) {
     fs::resize_file(dir_ / archive, SizeOf(archive) / 2);
     Date(archive, 1995, 1, 2);
   }
   Put("BBS.CFG", Config({"AREA1"}));
   Put("AREA1/SFFILES.BBS", kOldList);
-  const bool archives = !UnderWine();
+  // What the Windows build cannot unpack, it says so of.
+  const bool unpacked = !(c.lzma && UnderWine());
+  const bool readable = unpacked && !c.damaged && c.tool;
   const std::string entry =
-      Entry(c.name, SizeOf(archive), "01/02/95", archives && !c.lines.empty() ? c.lines : std::vector<std::string>{kNoDescription});
+      Entry(c.name, SizeOf(archive), "01/02/95", readable && !c.lines.empty() ? c.lines : std::vector<std::string>{kNoDescription});
   const std::string bytes = Get(archive);
+  std::string notes, why;
+  if (!unpacked) {
+    notes = "* NOTE: " + Host(archive) + " Cannot Be Unpacked By This Build: Entry Added Without Description!!\n";
+    why = "listadd: " + Host(archive) + ": cannot read the archive: this build cannot unpack it: ";
+  } else if (!readable) {
+    notes = "* NOTE: " + Host(archive) + " Is Not A Readable Archive: Entry Added Without Description!!\n";
+    why = "listadd: " + Host(archive) + ": cannot read the archive: " +
+          (c.damaged ? "damaged archive" : "no archive format recognised\n");
+  }
 
   const Result r = Listadd({"BBS.CFG"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, kBanner + Adding(1, "AREA1\\SFFILES.BBS") + Added(1) + AllDone(1));
-  if (c.damaged && archives) {
-    const std::string why = "listadd: " + Host(archive) + ": cannot read the archive: damaged archive";
-    EXPECT_EQ(r.errors.substr(0, why.size()), why);
-    EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
-    EXPECT_EQ(r.errors.back(), '\n');
-  } else {
-    EXPECT_EQ(r.errors, "");
-  }
+  EXPECT_EQ(r.output, kBanner + Adding(1, "AREA1\\SFFILES.BBS") + Added(1) + notes + AllDone(1));
+  EXPECT_EQ(r.errors.substr(0, why.size()), why);
+  EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), why.empty() ? 0 : 1) << r.errors;
   EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"BBS.CFG", Config({"AREA1"})},
                                                          {"AREA1/SFFILES.BBS", kOldList + entry},
                                                          {"AREA1/SFFILES.TDL", kOldList},
                                                          {archive, bytes}}));
-  std::printf("[ format ] %s: %s\n", c.what, archives ? "covered" : "placeholder (no archive reading)");
   TidylistKeeps("AREA1/SFFILES.BBS", {entry});
+
+  // /NW shows where the description came from.
+  std::string shown = Entry(c.name, SizeOf(archive), "01/02/95", readable && !c.lines.empty() ? c.lines : std::vector<std::string>{kNoDescription});
+  shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+  if (readable && c.origin) shown += std::string("  (description from ") + c.origin + ")\n";
+  Put("AREA1/SFFILES.BBS", kOldList);
+  const Result look = Listadd({"BBS.CFG", "/NW"});
+  EXPECT_EQ(look.output, kBanner + kNoWrite + Adding(1, "AREA1\\SFFILES.BBS") + "1 To Add\n" + shown + notes +
+                             "\xFE All Done!  1 Entries To Add, Nothing Changed.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListaddArchive, ::testing::ValuesIn(ArchiveCases()),
@@ -348,11 +374,11 @@ TEST_F(ListaddRun, PosixFilesThatAreSkippedWithANoteOrWithout) {
   PutOld("AREA1/old.zip", "listed in another letter case");
   fs::create_directories(dir_ / "AREA1/SUBDIR");
   PutOld("AREA1/!#$%&'().-@^", "every name byte DOS allows");
-  PutOld("AREA1/_`{}~.ZIP", "and the rest");
+  PutOld("AREA1/_`{}~.TXT", "and the rest");
   const std::map<std::string, std::string> before = Files();
 
   const std::string added = Entry("!#$%&'().-@^", 26, "01/02/95", {kNoDescription}) +
-                            Entry("_`{}~.ZIP", 12, "01/02/95", {kNoDescription});
+                            Entry("_`{}~.TXT", 12, "01/02/95", {kNoDescription});
   std::vector<std::string> noted = notDos;
   noted.push_back("twin.zip");
   noted.push_back("TWIN.ZIP");
@@ -381,7 +407,7 @@ TEST_F(ListaddRun, PosixFilesThatAreSkippedWithANoteOrWithout) {
   expected.erase("AREA1/00000001.TMP");
   EXPECT_EQ(Files(), expected);
   TidylistKeeps("AREA1/SFFILES.BBS", {Entry("!#$%&'().-@^", 26, "01/02/95", {kNoDescription}),
-                                      Entry("_`{}~.ZIP", 12, "01/02/95", {kNoDescription})});
+                                      Entry("_`{}~.TXT", 12, "01/02/95", {kNoDescription})});
 }
 
 // Sparse files: 99,999,999 bytes fit the size field, one more does not.
@@ -536,7 +562,7 @@ TEST_F(ListaddRun, NoWriteShowsTheLinesAndChangesNothing) {
   PutOld("AREA1/B.TXT", "b");
   PutOld("AREA1/A.TXT", "a");
   PutOld("NEW/FIRST.TXT", "first");
-  const bool archives = !UnderWine() && HaveTool("zip");
+  const bool archives = HaveTool("zip");
   if (archives) {
     ASSERT_TRUE(MakeArchive("zip -q -X OUT", "AREA1/TOOL.ZIP", {{"FILE_ID.DIZ", kDiz}}));
   }
@@ -549,6 +575,7 @@ TEST_F(ListaddRun, NoWriteShowsTheLinesAndChangesNothing) {
   std::string shown = Entry("A.TXT", 1, "01/02/95", {kNoDescription}) + Entry("B.TXT", 1, "01/02/95", {kNoDescription});
   if (archives) shown += Entry("TOOL.ZIP", SizeOf("AREA1/TOOL.ZIP"), "01/02/95", kDizLines);
   shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+  if (archives) shown += "  (description from FILE_ID.DIZ)\n";
   for (const char* option : {"/NW", "/nw"}) {
     const Result r = Listadd({"BBS.CFG", option});
     EXPECT_EQ(r.status, 0);
@@ -570,6 +597,94 @@ TEST_F(ListaddRun, NoWriteShowsTheLinesAndChangesNothing) {
   EXPECT_EQ(r.errors, "listadd: " + Host("AREA1") + ": being processed by another program\n");
   EXPECT_EQ(Files(), before);
   EXPECT_EQ(holder.End(), 0);
+}
+
+// The folder's own DESCRIPT.ION, else its FILES.BBS, else the archive: the
+// list does not say which, /NW does; neither file is listed or changed.
+TEST_F(ListaddRun, DescriptionsFromTheFoldersOwnFiles) {
+  NEED_TOOL("zip");
+  Put("BBS.CFG", Config({"AREA1"}));
+  Put("AREA1/SFFILES.BBS", kOldList);
+  PutOld("AREA1/DESCRIPT.ION",
+         "TOOL.ZIP the tool, as the file manager wrote it\r\n"
+         "both.zip described in DESCRIPT.ION\x04\xC2\r\n"
+         "\"GONE WITH.ZIP\" a file that is not there\r\n"
+         "EMPTY.ZIP\r\n");
+  PutOld("AREA1/FILES.BBS",
+         "BOTH.ZIP   12345  01-02-93  described in FILES.BBS\n"
+         "OTHER.ZIP  1,234 01/02/1993 from another board\n"
+         "                               | with a second line\n"
+         "PLAIN.ZIP  3 levels of fun\n"
+         "EMPTY.ZIP  from FILES.BBS: DESCRIPT.ION has no text\n");
+  ASSERT_TRUE(MakeArchive("zip -q -X OUT", "AREA1/TOOL.ZIP", {{"FILE_ID.DIZ", "the archive's own\r\n"}}));
+  ASSERT_TRUE(MakeArchive("zip -q -X OUT", "AREA1/DIZONLY.ZIP", {{"FILE_ID.DIZ", "only inside\r\n"}}));
+  for (const char* name : {"BOTH.ZIP", "OTHER.ZIP", "PLAIN.ZIP", "EMPTY.ZIP"}) PutOld(std::string("AREA1/") + name, "not read");
+  const std::map<std::string, std::string> before = Files();
+
+  struct Want {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* origin;
+  } wanted[] = {
+      {"BOTH.ZIP", {"Described In DESCRIPT.ION"}, "DESCRIPT.ION"},
+      {"DIZONLY.ZIP", {"Only Inside"}, "FILE_ID.DIZ"},
+      {"EMPTY.ZIP", {"From FILES.BBS: DESCRIPT.ION Has No Text"}, "FILES.BBS"},
+      {"OTHER.ZIP", {"From Another Board", "With A Second Line"}, "FILES.BBS"},
+      {"PLAIN.ZIP", {"3 Levels Of Fun"}, "FILES.BBS"},
+      {"TOOL.ZIP", {"The Tool, As The File Manager Wrote It"}, "DESCRIPT.ION"},
+  };
+  std::string entries, shown;
+  std::vector<std::string> each;
+  for (const Want& a : wanted) {
+    const std::string e = Entry(a.name, SizeOf(std::string("AREA1/") + a.name), "01/02/95", a.lines);
+    each.push_back(e);
+    entries += e;
+    std::string line = e;
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    shown += line + "  (description from " + a.origin + ")\n";
+  }
+
+  const Result look = Listadd({"BBS.CFG", "/NW"});
+  EXPECT_EQ(look.status, 0);
+  EXPECT_EQ(look.output, kBanner + kNoWrite + Adding(1, "AREA1\\SFFILES.BBS") + "6 To Add\n" + shown +
+                             "\xFE All Done!  6 Entries To Add, Nothing Changed.\n");
+  EXPECT_EQ(look.errors, "");
+  EXPECT_EQ(Files(), before);
+
+  const Result r = Listadd({"BBS.CFG"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, kBanner + Adding(1, "AREA1\\SFFILES.BBS") + Added(6) + AllDone(6));
+  EXPECT_EQ(r.errors, "");
+  std::map<std::string, std::string> expected = before;
+  expected["AREA1/SFFILES.BBS"] = kOldList + entries;
+  expected["AREA1/SFFILES.TDL"] = kOldList;
+  EXPECT_EQ(Files(), expected);
+  TidylistKeeps("AREA1/SFFILES.BBS", each);
+}
+
+// /NC as in TIDYLIST: the new entries keep the letter case of their
+// descriptions, and a "tidylist /NC" afterwards changes none of them.
+TEST_F(ListaddRun, NoCapitalizing) {
+  Put("BBS.CFG", Config({"AREA1"}));
+  Put("AREA1/SFFILES.BBS", kOldList);
+  const std::string art = "bRAINLEZ cODERS present diP v1.0, see http://example.org/dip for the whole story";
+  PutOld("AREA1/DESCRIPT.ION", "DIP.ZIP " + art + "\r\n");
+  PutOld("AREA1/DIP.ZIP", "described in the folder");
+  PutOld("AREA1/new.txt", "no description");
+  std::string wrapped = art;
+  wrapped[37] = '\x02';  // as TIDYLIST wraps it, capitalizing or not
+  const std::vector<std::string> entries = {Entry("DIP.ZIP", 23, "01/02/95", {wrapped}),
+                                            Entry("NEW.TXT", 14, "01/02/95", {kNoDescription})};
+  for (const char* option : {"/NC", "/nc"}) {
+    SCOPED_TRACE(option);
+    Put("AREA1/SFFILES.BBS", kOldList);
+    const Result r = Listadd({"BBS.CFG", option});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, kBanner + Adding(1, "AREA1\\SFFILES.BBS") + Added(2) + AllDone(2));
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kOldList + entries[0] + entries[1]);
+  }
+  TidylistKeeps("AREA1/SFFILES.BBS", entries, false);
 }
 
 TEST_F(ListaddRun, NoBackupAndBothOptions) {
@@ -601,14 +716,15 @@ TEST_F(ListaddRun, CommandLineErrors) {
   Put("AREA1/SFFILES.BBS", kOldList);
   PutOld("AREA1/NEW.TXT", "new");
   const std::map<std::string, std::string> before = Files();
-  const std::vector<std::string> commandLines[] = {{}, {"BBS.CFG", "/NS"}, {"BBS.CFG", "/NB", "NW"}, {"BBS.CFG", "BBS.CFG"}};
+  const std::vector<std::string> commandLines[] = {
+      {}, {"BBS.CFG", "/NS"}, {"BBS.CFG", "/NB", "NW"}, {"BBS.CFG", "BBS.CFG"}, {"BBS.CFG", "/NT"}};
   for (const auto& args : commandLines) {
     const Result r = Listadd(args);
     EXPECT_EQ(r.status, 1) << args.size();
     EXPECT_EQ(r.output, kBanner +
                             "* NOTE: Command Line ERROR!!  Program Halting!\n"
-                            "\xFE USAGE: LISTADD [Config File] [/NB] [/NW]\n");
-    EXPECT_EQ(r.errors, "listadd: usage: listadd CONFIG [/NB] [/NW] (see listadd --help)\n");
+                            "\xFE USAGE: LISTADD [Config File] [/NB] [/NW] [/NC]\n");
+    EXPECT_EQ(r.errors, "listadd: usage: listadd CONFIG [/NB] [/NW] [/NC] (see listadd --help)\n");
     EXPECT_EQ(Files(), before);
   }
   const Result r = Listadd({"NOSUCH.CFG"});
@@ -622,10 +738,10 @@ TEST_F(ListaddRun, HelpAndVersion) {
     const Result r = Listadd({ask});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output.rfind("listadd - add an entry to SFFILES.BBS for every file that no entry names\n\n", 0), 0u);
-    EXPECT_NE(r.output.find("Usage: listadd CONFIG [/NB] [/NW]\n"), std::string::npos);
-    const bool says = r.output.find("This build reads no archives: every new entry gets \"No Description "
-                                    "Available\".\n") != std::string::npos;
-    EXPECT_EQ(says, UnderWine()) << r.output;
+    EXPECT_NE(r.output.find("Usage: listadd CONFIG [/NB] [/NW] [/NC]\n"), std::string::npos);
+    EXPECT_NE(r.output.find("The Windows build reads zip, lzh, tar, tar.gz and cab archives;"), std::string::npos);
+    // Both builds under test read archives.
+    EXPECT_EQ(r.output.find("This build reads no archives"), std::string::npos) << r.output;
     EXPECT_EQ(r.errors, "");
   }
   const Result v = Listadd({"--version"});

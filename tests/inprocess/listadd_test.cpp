@@ -1,7 +1,8 @@
 // LISTADD in memory: other programs at work in an area while it adds to the
 // list (an upload processor appending, another run holding the folder, a
-// first list that appears meanwhile), what stands under the list's name, and
-// the ten minutes of an upload in progress on both sides of the clock.
+// first list that appears meanwhile), what stands under the list's name, the
+// ten minutes of an upload in progress on both sides of the clock, and the
+// folder's DESCRIPT.ION when it cannot be read or is large.
 #include <gtest/gtest.h>
 
 #include "add_entries.h"
@@ -107,8 +108,8 @@ TEST_F(ListaddInMemory, AnAppendMeanwhileIsKept) {
 TEST_F(ListaddInMemory, AFileThatCannotBeOpened) {
   FaultRule rule;
   rule.op = Op::Open;
-  rule.n = 5;  // the configuration, the list, the looks for old lists under the backup and
-               // temporary names, then the file
+  rule.n = 2;  // of the files opened by path: the configuration, then the file
+  rule.folder = testing_support::kOpenedByPath;
   rule.failure = platform::Failure::Denied;
   faulty_->Add(rule);
   const InProcessRun r = Run();
@@ -116,6 +117,50 @@ TEST_F(ListaddInMemory, AFileThatCannotBeOpened) {
   EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kOld + kNewEntry);
   EXPECT_EQ(r.err, "listadd: AREA1\\NEW.TXT: injected failure of Open\n");
   EXPECT_EQ(faulty_->Failed(Op::Open), 1u);
+}
+
+// A DESCRIPT.ION that cannot be read would give the new entries other
+// descriptions for good: the area gets none, and the run goes on and ends
+// with status 1.
+TEST_F(ListaddInMemory, ADescriptionFileThatCannotBeRead) {
+  memory_->Put("AREA1/DESCRIPT.ION", "NEW.TXT a new file\r\n");
+  memory_->Put("BBS.CFG", kConfig + "AREA2\r\n");
+  memory_->Put("AREA2/SFFILES.BBS", kOld);
+  memory_->Put("AREA2/NEW.TXT", "a new file.");
+  FaultRule rule;
+  rule.op = Op::Open;
+  rule.n = 2;  // of the files opened by path: the configuration, then DESCRIPT.ION
+  rule.folder = testing_support::kOpenedByPath;
+  rule.failure = platform::Failure::Denied;
+  faulty_->Add(rule);
+  const InProcessRun r = Run();
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find(kAdding + "\n* NOTE: Error Reading /AREA1/DESCRIPT.ION: Nothing Added!!\n"
+                                 "Adding To File Area 2 - Path: AREA2\\SFFILES.BBS . . . . . 1 Added\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err, "listadd: AREA1\\DESCRIPT.ION: injected failure of Open\n");
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kOld);
+  EXPECT_FALSE(Get("AREA1/SFFILES.TDL"));
+  EXPECT_EQ(Get("AREA2/SFFILES.BBS"), kOld + kNewEntry);
+}
+
+// Of a DESCRIPT.ION larger than 1 MiB, the whole lines within its first MiB.
+TEST_F(ListaddInMemory, ADescriptionFileLargerThanItsMiB) {
+  std::string text = "NEW.TXT from the first MiB\r\n";
+  while (text.size() < (1u << 20) - 10) text += "OTHER.ZIP padding that describes no file of the area\r\n";
+  text.resize((1u << 20) - 10);
+  text += "\r\nLAST.TXT cut off at the MiB, so never a description\r\n";
+  memory_->Put("AREA1/DESCRIPT.ION", text);
+  memory_->Put("AREA1/LAST.TXT", "last");
+  const InProcessRun r = Run();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(kAdding + "2 Added\n* NOTE: /AREA1/DESCRIPT.ION Is Larger Than 1 MiB: Only Its First MiB Was Read!!\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kOld + "LAST.TXT         ,  4  09/13/20  No Description Available\r\n" +
+                                          "NEW.TXT          , 11  09/13/20  From The First MiB\r\n");
 }
 
 // Another run holds the area: nothing is touched and the run stops; a look

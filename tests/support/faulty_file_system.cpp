@@ -274,7 +274,7 @@ platform::Status FaultyFileSystem::Check(Op op, const std::string& folder, const
 
 platform::Status FaultyFileSystem::OpenRead(const std::string& path, platform::Share share, std::unique_ptr<platform::File>& file) {
   file.reset();
-  return Around(Op::Open, "", path, [&] {
+  return Around(Op::Open, kOpenedByPath, path, [&] {
     std::unique_ptr<platform::File> inner;
     platform::Status s = base_.OpenRead(path, share, inner);
     if (s.ok()) {

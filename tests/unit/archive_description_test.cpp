@@ -1,8 +1,8 @@
 // Finding and reading the description file inside an archive. The archives
 // are made here, in a fresh temporary folder, with the tools of Debian
 // packages (zip, libarchive-tools, p7zip-full, gcab, jlha-utils): a format
-// whose tool is missing is skipped and says so. Hostile and damaged archives
-// are made by hand or by spoiling a made one.
+// whose tool is missing is skipped and says so (a failure under CI=true).
+// Hostile and damaged archives are made by hand or by spoiling a made one.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "description.h"
+#include "archive_description.h"
+#include "clean_description.h"
+#include "skips.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ const char* SourceName(DescriptionSource s) {
     case DescriptionSource::NotAnArchive: return "NotAnArchive";
     case DescriptionSource::NoDescription: return "NoDescription";
     case DescriptionSource::Unreadable: return "Unreadable";
+    case DescriptionSource::Unsupported: return "Unsupported";
     case DescriptionSource::NoArchiveSupport: return "NoArchiveSupport";
   }
   return "?";
@@ -99,8 +102,15 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool HaveTool(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+using testing_support::HaveTool;
+using testing_support::Skip;
+
+// For a case inside a test: whether the tool is there; a failure under CI=true when it is not.
+bool ToolFor(const char* tool, const char* what) {
+  if (HaveTool(tool)) return true;
+  if (testing_support::UnderCi()) ADD_FAILURE() << what << ": the tool " << tool << " is missing under CI=true";
+  std::printf("[ format ] %s not covered: the tool %s is missing\n", what, tool);
+  return false;
 }
 
 // Runs `command` in `dir`, quietly; true when it succeeded.
@@ -211,7 +221,7 @@ std::vector<Case> DescriptionCases() {
        DescriptionSource::Found, "FILE_ID.DIZ", {wide, wide}},
       {"box drawing and control bytes, text ending at 0x1A", {{"FILE_ID.DIZ", cp437}},
        DescriptionSource::Found, "FILE_ID.DIZ",
-       {"\xC9\xCD\xCD\xCD\xBB", "\xBA [1;33mHi [0m \xBA", "\xC8\xCD\xCD\xCD\xBC"}},
+       {"\xC9\xCD\xCD\xCD\xBB", "\xBAHi \xBA", "\xC8\xCD\xCD\xCD\xBC"}},
       {"a description in a sub-folder only", {{"README.TXT", readme}, {"SUB/FILE_ID.DIZ", diz}, {"sub/desc.sdi", sdi}},
        DescriptionSource::NoDescription, "", {}, true},
   };
@@ -220,10 +230,9 @@ std::vector<Case> DescriptionCases() {
 class ArchiveFormat : public testing::TestWithParam<Format> {};
 
 TEST_P(ArchiveFormat, FindsAndCleansTheDescription) {
-  if (!listadd::ArchiveReadingAvailable()) GTEST_SKIP() << "built without libarchive";
+  if (!listadd::ArchiveReadingAvailable()) SKIP_BECAUSE(Skip::NoLibarchive) << "built without libarchive";
   const Format& format = GetParam();
-  if (!HaveTool(format.tool))
-    GTEST_SKIP() << format.name << " not covered: the tool " << format.tool << " is missing";
+  NEED_TOOL(format.tool) << ": " << format.name << " not covered";
   int covered = 0;
   for (const Case& c : DescriptionCases()) {
     if (c.needsFolders && !format.folders) continue;
@@ -246,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, ArchiveFormat, testing::ValuesIn(kFormats),
 // Passing over a member costs unpacking it in a compressed stream or a solid
 // block, and nothing where the reader can seek past it.
 TEST(ArchiveUnpacking, WhatIsUnpackedToPassOverMembersIsBounded) {
-  if (!listadd::ArchiveReadingAvailable()) GTEST_SKIP() << "built without libarchive";
+  if (!listadd::ArchiveReadingAvailable()) SKIP_BECAUSE(Skip::NoLibarchive) << "built without libarchive";
   struct Unpack {
     const char* format;
     DescriptionSource withSmallLimit;
@@ -259,10 +268,7 @@ TEST(ArchiveUnpacking, WhatIsUnpackedToPassOverMembersIsBounded) {
   for (const Unpack& c : cases) {
     const Format& format = *std::find_if(std::begin(kFormats), std::end(kFormats),
                                          [&](const Format& f) { return std::string(f.name) == c.format; });
-    if (!HaveTool(format.tool)) {
-      std::printf("[ format ] %s not covered for unpacking: the tool %s is missing\n", c.format, format.tool);
-      continue;
-    }
+    if (!ToolFor(format.tool, c.format)) continue;
     const std::string archive = MakeArchive(format, members);
     ASSERT_FALSE(archive.empty()) << c.format;
     ArchiveLimits small;
@@ -303,6 +309,7 @@ struct ZipMember {
   std::string data;
   uint32_t claimedSize = UINT32_MAX;  // UINT32_MAX: the real size
   bool folder = false;
+  uint16_t method = 0;  // stored; the data is written as it is whatever this says
 };
 
 std::string MakeZip(const std::vector<ZipMember>& members) {
@@ -314,7 +321,7 @@ std::string MakeZip(const std::vector<ZipMember>& members) {
     std::string common;  // version needed .. name length, the same in both headers
     Put16(common, 20);
     Put16(common, 0);       // flags
-    Put16(common, 0);       // stored
+    Put16(common, m.method);
     Put16(common, 0x6000);  // 12:00
     Put16(common, 0x1C2F);  // 1994-01-15
     Put32(common, crc);
@@ -382,7 +389,7 @@ std::string MakeLha(const std::vector<Member>& members) {
 class HandMade : public testing::Test {
  protected:
   void SetUp() override {
-    if (!listadd::ArchiveReadingAvailable()) GTEST_SKIP() << "built without libarchive";
+    if (!listadd::ArchiveReadingAvailable()) SKIP_BECAUSE(Skip::NoLibarchive) << "built without libarchive";
   }
 };
 
@@ -444,6 +451,16 @@ TEST_F(HandMade, AMemberClaimingMoreThanTheArchiveHoldsIsDamaged) {
   EXPECT_EQ(SourceName(d.source), SourceName(DescriptionSource::Unreadable));
   EXPECT_EQ(d.reason.rfind("damaged archive", 0), 0u) << d.reason;
   EXPECT_EQ(d.member, "FILE_ID.DIZ");
+}
+
+// A member packed with a method that libarchive does not unpack (deflate64):
+// the archive is sound, this build cannot read its description.
+TEST_F(HandMade, AMethodThisBuildLacksCannotBeUnpacked) {
+  const Description d = Read(MakeZip({{"README.TXT", "x"}, {"FILE_ID.DIZ", "Packed\r\n", UINT32_MAX, false, 9}}));
+  EXPECT_EQ(SourceName(d.source), SourceName(DescriptionSource::Unsupported)) << d.reason;
+  EXPECT_EQ(d.reason.rfind("this build cannot unpack it: Unsupported ZIP compression method", 0), 0u) << d.reason;
+  EXPECT_EQ(d.member, "FILE_ID.DIZ");
+  EXPECT_TRUE(d.lines.empty());
 }
 
 TEST_F(HandMade, LhaLevel0) {
@@ -582,8 +599,8 @@ TEST_F(HandMade, FilesThatAreNoArchives) {
 class Spoiled : public testing::Test {
  protected:
   void SetUp() override {
-    if (!listadd::ArchiveReadingAvailable()) GTEST_SKIP() << "built without libarchive";
-    if (!HaveTool("zip")) GTEST_SKIP() << "damaged and encrypted zips not covered: the tool zip is missing";
+    if (!listadd::ArchiveReadingAvailable()) SKIP_BECAUSE(Skip::NoLibarchive) << "built without libarchive";
+    NEED_TOOL("zip") << ": damaged and encrypted zips not covered";
   }
   static Lines CleanDescriptionOf(const std::string& raw) { return listadd::CleanDescription(raw); }
   static std::string Text(size_t lines) {
@@ -642,10 +659,7 @@ TEST_F(Spoiled, EncryptedArchivesAreUnreadable) {
       {"7z with encrypted names", "7z", "7z a -bd -psecret -mhe=on OUT"},
   };
   for (const Encrypted& c : cases) {
-    if (!HaveTool(c.tool)) {
-      std::printf("[ format ] %s not covered: the tool %s is missing\n", c.what, c.tool);
-      continue;
-    }
+    if (!ToolFor(c.tool, c.what)) continue;
     const Format format{c.what, c.tool, c.command, std::string(c.tool) == "zip" ? ".zip" : ".7z"};
     const std::string made = MakeArchive(format, {{"FILE_ID.DIZ", Text(3)}, {"README.TXT", Text(3)}});
     ASSERT_FALSE(made.empty()) << c.what;
@@ -657,7 +671,7 @@ TEST_F(Spoiled, EncryptedArchivesAreUnreadable) {
 }
 
 TEST(NoArchiveSupport, EveryArchiveSaysSo) {
-  if (listadd::ArchiveReadingAvailable()) GTEST_SKIP() << "built with libarchive";
+  if (listadd::ArchiveReadingAvailable()) SKIP_BECAUSE(Skip::WithLibarchive) << "a test of the build without libarchive";
   const Description d = Read(MakeZip({{"FILE_ID.DIZ", "x"}}));
   EXPECT_EQ(SourceName(d.source), SourceName(DescriptionSource::NoArchiveSupport));
   EXPECT_TRUE(d.lines.empty());

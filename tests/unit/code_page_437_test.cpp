@@ -110,6 +110,44 @@ TEST(CodePage437, TextConvertedInPiecesEqualsTheWhole) {
   EXPECT_EQ(platform::CodePage437ToUtf8("\xFE USAGE"), "\xE2\x96\xA0 USAGE");
 }
 
+// The way back, from UTF-8: every character of the page and ASCII, and
+// nothing else.
+TEST(CodePage437, FromUtf8) {
+  const std::string bytes = AllBytes();
+  std::string out;
+  ASSERT_TRUE(platform::Utf8ToCodePage437(platform::CodePage437ToUtf8(bytes), out));
+  EXPECT_EQ(out, bytes);
+
+  struct Case {
+    const char* what;
+    std::string utf8;
+    bool converts;
+    std::string cp437;
+  } cases[] = {
+      {"nothing", "", true, ""},
+      {"box drawing and a letter", "\xE2\x94\x80\xE2\x94\x82 caf\xC3\xA9", true, "\xC4\xB3 caf\x82"},
+      {"a control glyph: the page shows U+263A only for 0x01", "\xE2\x98\xBA", false, ""},
+      {"the house glyph of 0x7F", "\xE2\x8C\x82", false, ""},
+      {"a character the page lacks", "\xE4\xB8\xAD", false, ""},
+      {"a C1 control", "\xC2\x85", false, ""},
+      {"an emoji of four bytes", "\xF0\x9F\x98\x80", false, ""},
+      {"an overlong slash", "\xC0\xAF", false, ""},
+      {"an overlong form of three bytes", "\xE0\x80\xAF", false, ""},
+      {"a surrogate", "\xED\xA0\x80", false, ""},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false, ""},
+      {"a sequence cut short", "ok \xE2\x94", false, ""},
+      {"a continuation byte alone", "\x80", false, ""},
+      {"code page 437 bytes themselves", "\xC9\xCD\xCD\xBB", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    EXPECT_EQ(platform::Utf8ToCodePage437(c.utf8, got), c.converts) << c.what;
+    if (c.converts) {
+      EXPECT_EQ(got, c.cp437) << c.what;
+    }
+  }
+}
+
 // The C library's own table, where it has one, agrees on every upper byte.
 TEST(CodePage437, AgreesWithTheSystemConverter) {
   const iconv_t cd = iconv_open("UTF-8", "IBM437");

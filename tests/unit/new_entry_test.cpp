@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "description.h"
+#include "clean_description.h"
 #include "load_list.h"
 #include "test_file.h"
 #include "write_entries.h"
@@ -45,10 +45,10 @@ std::string Show(const std::string& s) {
 // What a TIDYLIST run makes of these list bytes: read in text mode (CRs
 // dropped, nothing from a 0x1A on), each line filed and tidied by the
 // loader, the entries written back with CR LF.
-std::string TidylistPass(const std::string& list) {
+std::string TidylistPass(const std::string& list, bool capitalize = true) {
   tidylist::EntryTable table;
   tidylist::TakeListText(common::Bytes(list.begin(), list.end()), table);
-  tidylist::LoadList(table, true, true);
+  tidylist::LoadList(table, true, capitalize);
   testing_support::TestFile out;
   platform::TextWriter writer(out);
   tidylist::WriteNewList(table, writer);
@@ -126,31 +126,140 @@ TEST(FormatEntry, EntryAndContinuationLines) {
        "A                ,  1  01/15/94  A B C D E\tF\r\n\x02 X Y\r\n"},
   };
   for (const Case& c : cases) {
-    const std::string got = FormatEntry(c.name, c.size, c.date, c.description);
-    EXPECT_EQ(Show(got), Show(c.want)) << c.what;
+    const listadd::NewEntry got = FormatEntry(c.name, c.size, c.date, c.description);
+    EXPECT_EQ(Show(got.lines), Show(c.want)) << c.what;
+    EXPECT_FALSE(got.textLeftOut) << c.what;
   }
 }
 
-TEST(FormatEntry, LongDescriptionsAreWrappedAndCutAsTidylistDoes) {
-  // Wrapped with break bytes, no line longer than 256 bytes before its line end.
+// The lines of an entry: the entry line's description from offset 33 on,
+// each continuation line's from offset 2 on.
+std::vector<std::string> EntryLines(const std::string& entry) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < entry.size();) {
+    const size_t end = entry.find("\r\n", at);
+    lines.push_back(entry.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// The words of the description that an entry holds, break bytes taken for blanks.
+std::vector<std::string> WordsOfEntry(const std::string& entry) {
+  std::string text;
+  const std::vector<std::string> lines = EntryLines(entry);
+  for (size_t k = 0; k < lines.size(); ++k) text += (k == 0 ? lines[k].substr(std::min<size_t>(33, lines[k].size())) : lines[k].substr(2)) + " ";
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ' || c == '\x02') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+std::vector<std::string> WordsOf(const Lines& lines) {
+  std::string all = "x" + std::string(32, ' ');
+  for (size_t k = 0; k < lines.size(); ++k) all += (k ? "\x02 " : "") + lines[k] + "\r\n";
+  return WordsOfEntry(all);
+}
+
+TEST(FormatEntry, LongDescriptionsAreWrappedAsTidylistWrapsThem) {
   const std::string words = "falling blocks.  great fun for the whole family, with high scores saved to "
                             "disk and a two player mode";
-  EXPECT_EQ(Show(FormatEntry("BLOCKS.ZIP", 9012, {1994, 1, 5}, {words})),
+  EXPECT_EQ(Show(FormatEntry("BLOCKS.ZIP", 9012, {1994, 1, 5}, {words}).lines),
             Show("BLOCKS.ZIP      9,012  01/05/94  Falling Blocks.  Great Fun For The Whole\x02"
                  "Family, With High Scores Saved To Disk\x02"
                  "And A Two Player Mode\r\n"));
+}
 
-  const std::string cut = FormatEntry("A", 12345678, kDay, {std::string(300, 'y')});
-  EXPECT_EQ(cut.size(), 256u + 2);
-  EXPECT_EQ(cut.substr(254), "yy\r\n");
+// Nothing is cut: what would pass TIDYLIST's 256 bytes of an entry line, and
+// every description line longer than a continuation line's 79 bytes, goes on
+// in continuation lines, broken at a blank where there is one.
+TEST(FormatEntry, NothingIsCut) {
+  std::string real;  // words of 1 to 9 letters, 252 bytes in all
+  for (int k = 0; real.size() < 252; ++k) real += (k ? " " : "") + std::string(1 + k * 7 % 9, static_cast<char>('a' + k % 26));
+  real.resize(252);
+  real.back() = 'x';
+  const std::string noBlank(224, 'z');
+  std::string continuation;
+  for (int k = 0; continuation.size() < 300; ++k) continuation += "word" + std::to_string(k) + " ";
+  continuation.resize(300);
+  const std::string huge = [] {
+    std::string s;
+    while (s.size() < 5001) s += "abcdefghij ";
+    return s.substr(0, 5001);
+  }();
+  struct Case {
+    const char* what;
+    uint64_t size;
+    Lines description;
+    size_t lines;  // written
+    bool leftOut;
+  } cases[] = {
+      {"a first line of 252 bytes", 9012, {real}, 2, false},
+      {"a first line of 252 bytes, an eight-digit size: no wrapping", 12345678, {real}, 2, false},
+      {"a first line of 224 bytes without a blank", 9012, {noBlank}, 2, false},
+      {"a first line of exactly the 223 bytes that fit", 9012, {std::string(223, 'f')}, 1, false},
+      {"a continuation line of 300 bytes", 9012, {"first", continuation}, 5, false},
+      {"a continuation line of 5,001 bytes: 30 lines, the rest left out", 9012, {"first", huge}, 30, true},
+      {"19 lines of 79 bytes after the first: two each, 30 in all",
+       9012, Lines(20, std::string(39, 'q') + " " + std::string(39, 'r')), 30, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const listadd::NewEntry entry = FormatEntry("LONG.ZIP", c.size, kDay, c.description, false);
+    const std::vector<std::string> lines = EntryLines(entry.lines);
+    EXPECT_EQ(lines.size(), c.lines);
+    EXPECT_EQ(entry.textLeftOut, c.leftOut);
+    EXPECT_LE(lines[0].size(), 256u);
+    for (size_t k = 1; k < lines.size(); ++k) {
+      EXPECT_LE(lines[k].size(), 79u) << Show(lines[k]);
+      EXPECT_NE(lines[k].back(), ' ') << Show(lines[k]);
+    }
+    const std::vector<std::string> written = WordsOfEntry(entry.lines), given = WordsOf(c.description);
+    if (!c.leftOut) {
+      // Every word, and every byte but the blanks at the breaks.
+      if (c.description[0] != noBlank) {
+        EXPECT_EQ(written, given);
+      }
+    } else {
+      ASSERT_LT(written.size(), given.size());
+      EXPECT_EQ(written, std::vector<std::string>(given.begin(), given.begin() + static_cast<long>(written.size())));
+    }
+    EXPECT_EQ(Show(TidylistPass(entry.lines, false)), Show(entry.lines));
+  }
+
+  // The line without a blank is broken hard: 223 bytes on the entry line, one on the next.
+  const std::vector<std::string> hard = EntryLines(FormatEntry("A", 1, kDay, {noBlank}, false).lines);
+  ASSERT_EQ(hard.size(), 2u);
+  EXPECT_EQ(hard[0].substr(33), noBlank.substr(0, 223));
+  EXPECT_EQ(hard[1], "\x02 z");
+  // Broken at the last blank within the 79 bytes, hard where there is none.
+  EXPECT_EQ(Show(FormatEntry("A", 1, kDay, {"x", std::string(70, 'a') + " " + std::string(20, 'b'), std::string(80, 'c')}, false).lines),
+            Show("A                ,  1  01/15/94  x\r\n\x02 " + std::string(70, 'a') + "\r\n\x02 " + std::string(20, 'b') +
+                 "\r\n\x02 " + std::string(77, 'c') + "\r\n\x02 ccc\r\n"));
+}
+
+// /NC: the new entry keeps the letter case of its description, wrapped all the same.
+TEST(FormatEntry, WithoutCapitalizing) {
+  const std::string art = "bRAINLEZ cODERS present diP v1.0 - see http://example.org/dip for the whole story of it";
+  EXPECT_EQ(Show(FormatEntry("dip.zip", 1234, kDay, {art, "greetz to all"}, false).lines),
+            Show("DIP.ZIP         1,234  01/15/94  bRAINLEZ cODERS present diP v1.0 - see\x02"
+                 "http://example.org/dip for the whole\x02story of it\r\n\x02 greetz to all\r\n"));
+  EXPECT_EQ(Show(FormatEntry("dip.zip", 1234, kDay, {}, false).lines),
+            Show("DIP.ZIP         1,234  01/15/94  No Description Available\r\n"));
 }
 
 TEST(FormatEntry, RefusesWhatTheFieldsCannotHold) {
-  EXPECT_EQ(FormatEntry("A", listadd::kLargestSize + 1, kDay, {"x"}), "");
-  EXPECT_EQ(FormatEntry("A", UINT64_MAX, kDay, {"x"}), "");
-  EXPECT_NE(FormatEntry("A", listadd::kLargestSize, kDay, {"x"}), "");
-  EXPECT_EQ(FormatEntry("TOO LONG.NAME", 1, kDay, {"x"}), "");
-  EXPECT_EQ(FormatEntry("", 1, kDay, {"x"}), "");
+  EXPECT_EQ(FormatEntry("A", listadd::kLargestSize + 1, kDay, {"x"}).lines, "");
+  EXPECT_EQ(FormatEntry("A", UINT64_MAX, kDay, {"x"}).lines, "");
+  EXPECT_NE(FormatEntry("A", listadd::kLargestSize, kDay, {"x"}).lines, "");
+  EXPECT_EQ(FormatEntry("TOO LONG.NAME", 1, kDay, {"x"}).lines, "");
+  EXPECT_EQ(FormatEntry("", 1, kDay, {"x"}).lines, "");
 }
 
 // ---- a later TIDYLIST pass changes nothing ---------------------------------
@@ -219,7 +328,8 @@ class Generator {
     Lines lines;
     for (uint32_t l = Below(12); l > 0; --l) {
       std::string line;
-      for (uint32_t k = Below(4) == 0 ? Below(300) : Below(60); k > 0; --k) {
+      const uint32_t length = Below(40) == 0 ? Below(3000) : Below(4) == 0 ? Below(300) : Below(60);
+      for (uint32_t k = length; k > 0; --k) {
         const uint32_t pick = Below(10);
         line += pick < 2 ? ' ' : pick < 3 ? static_cast<char>(Below(256)) : static_cast<char>('a' + Below(26));
       }
@@ -235,38 +345,50 @@ class Generator {
 TEST(FormatEntry, ATidylistPassChangesNoByteOfAnyNewEntry) {
   Generator g(20260922);
   constexpr int kCases = 20000;
-  int wrapped = 0, eightDigits = 0, cut = 0;
+  int wrapped = 0, eightDigits = 0, broken = 0, leftOut = 0, plain = 0;
   for (int n = 0; n < kCases; ++n) {
     const std::string name = g.Name();
     const uint64_t size = g.Size();
     const Date date = g.AnyDate();
     const Lines description = n % 4 == 3 ? g.RawLines() : listadd::CleanDescription(g.RawDescription());
-    const std::string entry = FormatEntry(name, size, date, description);
-    ASSERT_FALSE(entry.empty()) << name << " " << size;
-    ASSERT_EQ(Show(TidylistPass(entry)), Show(entry)) << "case " << n;
+    // With /NC on both sides as well.
+    const bool capitalize = n % 3 != 0;
+    plain += !capitalize;
+    const listadd::NewEntry entry = FormatEntry(name, size, date, description, capitalize);
+    ASSERT_FALSE(entry.lines.empty()) << name << " " << size;
+    ASSERT_EQ(Show(TidylistPass(entry.lines, capitalize)), Show(entry.lines)) << "case " << n;
 
-    // Every line ends in CR LF and holds no other CR, LF or 0x1A.
+    // Every line ends in CR LF and holds no other CR, LF or 0x1A; no more
+    // than 30 lines, none past 79 bytes but the entry line.
     size_t lines = 0;
-    for (size_t at = 0; at < entry.size(); ++lines) {
-      const size_t end = entry.find("\r\n", at);
+    for (size_t at = 0; at < entry.lines.size(); ++lines) {
+      const size_t end = entry.lines.find("\r\n", at);
       ASSERT_NE(end, std::string::npos);
-      const std::string line = entry.substr(at, end - at);
+      const std::string line = entry.lines.substr(at, end - at);
       ASSERT_EQ(line.find_first_of(std::string("\r\n\x1A\0", 4)), std::string::npos) << Show(line);
       if (lines == 0) {
         wrapped += line.find('\x02') != std::string::npos;
-        cut += line.size() == 256;
+        ASSERT_LE(line.size(), 256u);
       } else {
         ASSERT_EQ(line.substr(0, 2), "\x02 ");
+        ASSERT_LE(line.size(), 79u);
       }
       at = end + 2;
     }
-    EXPECT_EQ(lines, std::max<size_t>(description.size(), 1));
+    ASSERT_LE(lines, listadd::kMaxEntryLines);
+    if (!entry.textLeftOut) {
+      EXPECT_GE(lines, std::max<size_t>(description.size(), 1));
+    }
+    broken += lines > std::max<size_t>(description.size(), 1);
+    leftOut += entry.textLeftOut;
     eightDigits += size >= 10'000'000;
   }
-  // The generator reaches every path of the tidying.
+  // The generator reaches every path of the tidying and the breaking.
   EXPECT_GT(wrapped, kCases / 20);
   EXPECT_GT(eightDigits, kCases / 20);
-  EXPECT_GT(cut, 0);
+  EXPECT_GT(broken, kCases / 20);
+  EXPECT_GT(leftOut, 0);
+  EXPECT_GT(plain, kCases / 4);
 }
 
 }  // namespace

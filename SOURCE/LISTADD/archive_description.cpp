@@ -1,10 +1,11 @@
-#include "description.h"
+#include "archive_description.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 
+#include "clean_description.h"
 #include "dos_name.h"
 
 #if LISTADD_HAVE_LIBARCHIVE
@@ -13,50 +14,6 @@
 #endif
 
 namespace listadd {
-namespace {
-
-constexpr char kEndOfText = 0x1A;
-constexpr uint8_t kTab = 0x09;
-
-bool IsControl(uint8_t b) { return (b < 0x20 && b != kTab) || b == 0x7F; }
-
-// Control bytes become blanks, trailing blanks and tabs go.
-std::string CleanLine(std::string_view piece) {
-  std::string line(piece);
-  for (char& c : line)
-    if (IsControl(static_cast<uint8_t>(c))) c = ' ';
-  size_t end = line.size();
-  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
-  line.resize(end);
-  return line;
-}
-
-}  // namespace
-
-std::vector<std::string> CleanDescription(std::string_view raw) {
-  if (const size_t eof = raw.find(kEndOfText); eof != std::string_view::npos) raw = raw.substr(0, eof);
-
-  std::vector<std::string> lines;
-  size_t pendingEmpty = 0;  // empty lines seen since the last one with text
-  size_t at = 0;
-  for (;;) {
-    const size_t end = raw.find_first_of("\r\n", at);
-    std::string line = CleanLine(raw.substr(at, end == std::string_view::npos ? raw.size() - at : end - at));
-    if (line.empty()) {
-      // Kept only when text follows them, and never before the first text.
-      if (!lines.empty()) ++pendingEmpty;
-    } else {
-      for (; pendingEmpty > 0 && lines.size() < kMaxDescriptionLines; --pendingEmpty) lines.emplace_back();
-      if (lines.size() == kMaxDescriptionLines) break;
-      lines.push_back(std::move(line));
-      if (lines.size() == kMaxDescriptionLines) break;
-    }
-    if (end == std::string_view::npos) break;
-    at = end + 1;
-    if (raw[end] == '\r' && at < raw.size() && raw[at] == '\n') ++at;
-  }
-  return lines;
-}
 
 #if !LISTADD_HAVE_LIBARCHIVE
 
@@ -196,6 +153,16 @@ class Source {
   std::vector<uint8_t> head_;
   std::vector<uint8_t> blockBytes_;
 };
+
+// libarchive tells a codec or method it was built without ("LZMA codec is
+// unsupported", "Unsupported ZIP compression method (9: deflate64)") only in
+// its message.
+bool SaysUnsupported(std::string_view message) {
+  std::string lower(message);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+  return lower.find("unsupported") != std::string::npos || lower.find("not supported") != std::string::npos;
+}
 
 using SupportFunction = int (*)(struct archive*);
 
@@ -381,7 +348,12 @@ class Reading {
       d.reason = "encrypted";
     } else {
       const std::string detail = a_ != nullptr ? Printable(archive_error_string(a_)) : std::string();
-      d.reason = detail.empty() ? "damaged archive" : "damaged archive: " + detail;
+      if (SaysUnsupported(detail)) {
+        d.source = DescriptionSource::Unsupported;
+        d.reason = "this build cannot unpack it: " + detail;
+      } else {
+        d.reason = detail.empty() ? "damaged archive" : "damaged archive: " + detail;
+      }
     }
     return d;
   }

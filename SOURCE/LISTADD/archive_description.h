@@ -25,14 +25,15 @@ enum class DescriptionSource {
   NotAnArchive,     // no archive format recognised: an ordinary file
   NoDescription,    // an archive without a description file at its top level
   Unreadable,       // an archive, but reading it failed or hit a bound: see reason
+  Unsupported,      // an archive in a form that this build cannot unpack (a codec it lacks): see reason
   NoArchiveSupport  // built without libarchive
 };
 
 struct Description {
   DescriptionSource source = DescriptionSource::NoArchiveSupport;
   std::string member;              // the member it came from, as the archive spells it
-  std::string reason;              // Unreadable: a short reason for the standard-error line
-  std::vector<std::string> lines;  // cleaned, at most 10 (see CleanDescription)
+  std::string reason;              // Unreadable, Unsupported: a short reason for the standard-error line
+  std::vector<std::string> lines;  // cleaned (see CleanDescription)
 };
 
 // Bounds on the work that one archive may cost. Reading stops at the first
@@ -48,15 +49,6 @@ struct ArchiveLimits {
 };
 
 Description ReadDescription(ArchiveBytes& archive, const ArchiveLimits& limits = {});
-
-// The rules, in order: the text ends at the first 0x1A; lines end at LF,
-// CR LF or a lone CR; control bytes (below 0x20 except tab, and 0x7F) become
-// blanks; trailing blanks and tabs go; empty lines at the start and end go;
-// the first 10 lines are taken (an empty line in the middle stays). Bytes
-// above 0x7F are code page 437 and stay as they are.
-std::vector<std::string> CleanDescription(std::string_view raw);
-
-inline constexpr size_t kMaxDescriptionLines = 10;
 
 // False in a build without libarchive: every ReadDescription then says NoArchiveSupport.
 bool ArchiveReadingAvailable();

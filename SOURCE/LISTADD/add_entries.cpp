@@ -97,9 +97,10 @@ class AddProducer final : public common::ListProducer {
   }
 
   // A temporary file in an area without a list that holds nothing but the
-  // entries this program would write for files of the folder now.
+  // entries this program would write for files of the folder now (or
+  // nothing at all: a run stopped before it wrote any).
   bool OwnFirstList(const common::Bytes& bytes) override {
-    if (Prepare(common::Bytes()) != AreaOutcome::Done || bytes.empty()) return false;
+    if (Prepare(common::Bytes()) != AreaOutcome::Done) return false;
     std::map<std::string, std::string> entries;
     for (const Candidate& c : additions_.candidates)
       if (!c.entry.empty()) entries[c.folded] = c.entry;

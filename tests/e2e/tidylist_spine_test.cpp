@@ -331,15 +331,32 @@ TEST_F(TidylistRun, HeaderLinesLongerThanTheirBoundsShiftTheAreas) {
                           "Sorting By Name . . . . .DONE!\n" + kAllDone);
 }
 
+// On every CPU count, and pinned to one, where the area is done at its turn.
 TEST_F(TidylistRun, PosixNewListKeepsThePermissionBitsOfTheOld) {
-  Put("BBS.CFG", Config({"A"}));
-  Put("A/SFFILES.BBS", "A.ZIP  1\n");
-  chmod((dir_ / "A/SFFILES.BBS").c_str(), 0640);
-  Result r = Tidylist({"BBS.CFG"});
-  EXPECT_EQ(r.status, 0);
-  struct stat st;
-  ASSERT_EQ(stat((dir_ / "A/SFFILES.BBS").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  for (bool pinned : {false, true}) {
+    SCOPED_TRACE(pinned ? "one CPU" : "every CPU");
+    Put("BBS.CFG", Config({"A"}));
+    Put("A/SFFILES.BBS", "A.ZIP  1\n");
+    chmod((dir_ / "A/SFFILES.BBS").c_str(), 02640);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &all)) {
+        CPU_SET(c, &one);
+        break;
+      }
+    if (pinned) {
+      ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    }
+    Result r = Tidylist({"BBS.CFG"});
+    if (pinned) sched_setaffinity(0, sizeof all, &all);
+    EXPECT_EQ(r.status, 0);
+    struct stat st;
+    ASSERT_EQ(stat((dir_ / "A/SFFILES.BBS").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);  // never the set-group-ID bit
+  }
 }
 
 TEST_F(TidylistRun, ConfigHeldByARunningTidylistCannotBeOpened) {

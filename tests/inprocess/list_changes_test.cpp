@@ -9,6 +9,7 @@
 #include "fixtures.h"
 #include "in_process.h"
 #include "remove_backups.h"
+#include "add_entries.h"
 #include "run_driver.h"
 
 namespace {
@@ -400,6 +401,80 @@ TEST_P(ListChanges, AnotherFileUnderOurNames) {
   EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kOld);
   EXPECT_EQ(Get("AREA1/SFFILES.TDL"), foreign);
   EXPECT_EQ(Get("AREA1/00000001.TMP"), kNew);
+}
+
+// A writer's time shows before its size (Linux updates the time first): at
+// every look of ours the list has a new time, its old size and the bytes
+// that were read. That is no change, and the area is done.
+TEST_P(ListChanges, ATimeThatShowsBeforeItsSizeIsNoChange) {
+  ASSERT_EQ(Run().status, 0);
+  const uint64_t looks = faulty_->CountIn("/AREA1", Op::Info);
+  ASSERT_GT(looks, 2u);
+  SetUp();
+  for (uint64_t n = 1; n <= looks; ++n) At(Op::Info, n, [&] { memory_->TouchTime("AREA1/SFFILES.BBS"); });
+  const InProcessRun r = Run();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kNew);
+  EXPECT_EQ(r.err, "");
+}
+
+// Another program writes its own new list and renames it over SFFILES.BBS
+// (as editors and many tools save) right before any one of our calls in the
+// area, TIDYLIST's or LISTADD's: its entry is never lost. It is in our new
+// list (when the rename came before the list was read), or the other
+// program's file stands under the list's name (the exchange undone where it
+// already happened), or under the temporary name with a note that says so.
+TEST_P(ListChanges, ARenameOverTheListBeforeAnyCall) {
+  const std::string theirs = kOld + kAppended;
+  for (bool listadd : {false, true}) {
+    SetUp();
+    auto run = [&] { return listadd ? RunInProcess(listadd::AddEntries, *faulty_, {"BBS.CFG"}, 0, nullptr, false,
+                                                   GetParam().cpus)
+                                     : Run(); };
+    ASSERT_EQ(run().status, 0);
+    uint64_t counts[testing_support::kOpCount];
+    for (int k = 0; k < testing_support::kOpCount; ++k) counts[k] = faulty_->CountIn("/AREA1", static_cast<Op>(k));
+    int stops = 0, undone = 0, renames = 0, window = 0;
+    for (int k = 0; k < testing_support::kOpCount; ++k)
+      for (uint64_t n = 1; n <= counts[k]; ++n) {
+        const std::string what = std::string(listadd ? "listadd " : "tidylist ") +
+                                 testing_support::OpName(static_cast<Op>(k)) + ":" + std::to_string(n);
+        SetUp();
+        At(static_cast<Op>(k), n, [&] { memory_->RenameOver("AREA1/SFFILES.BBS", theirs); });
+        const InProcessRun r = run();
+        ++renames;
+        const std::optional<std::string> list = Get("AREA1/SFFILES.BBS");
+        ASSERT_TRUE(list) << what << "\n" << r.out;
+        const bool inList = list->find("NEWFILE.ZIP") != std::string::npos;
+        const std::optional<std::string> temp = Get("AREA1/00000001.TMP");
+        const bool inTemp = temp && temp->find("NEWFILE.ZIP") != std::string::npos;
+        const bool kept = inList || (inTemp && r.out.find("List Is Kept As AREA1\\00000001.TMP") != std::string::npos);
+        if (!GetParam().exchange && !kept) {
+          // Without the exchange the one window that stays: between the last
+          // look at the name and the replacing rename.
+          const Op op = static_cast<Op>(k);
+          EXPECT_TRUE(op == Op::Stat || op == Op::Exchange || op == Op::Replace) << what << ": lost\n" << r.out;
+          ++window;
+          continue;
+        }
+        EXPECT_TRUE(kept) << what << ": their entry is lost\n" << r.out;
+        if (r.status == 0) {
+          EXPECT_TRUE(inList) << what << "\n" << r.out;
+        } else {
+          ++stops;
+          EXPECT_NE(r.out.find("Was Changed By Another Program"), std::string::npos) << what << "\n" << r.out;
+          EXPECT_NE(r.err, "") << what;
+        }
+        if (faulty_->CountIn("/AREA1", Op::Exchange) == 2) ++undone;
+      }
+    EXPECT_GT(renames, 10);
+    EXPECT_GT(stops, 0);
+    if (GetParam().exchange) {
+      EXPECT_GT(undone, 0) << "no rename landed between the check and the exchange";
+    } else {
+      EXPECT_LE(window, 3);
+    }
+  }
 }
 
 // Without hard links: with the exchange, the list is never missing and the

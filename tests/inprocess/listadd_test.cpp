@@ -269,3 +269,46 @@ TEST_F(ListaddInMemory, TheTenMinutesOfAnUploadInProgress) {
 }
 
 }  // namespace
+
+namespace {
+
+// LISTADD making an area's first list is stopped dead right after any one
+// of its calls (what it wrote stays, as after a kill): the next run finishes
+// the list, never refusing the area. Written without a name, nothing is left
+// behind; through the temporary file, the next run knows that file as its
+// own unfinished first list and makes it anew.
+TEST_F(ListaddInMemory, AFirstListStoppedAtAnyCallIsFinishedByTheNextRun) {
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "through the temporary file");
+    MemoryFileSystem::Options options;
+    options.unnamedFiles = unnamed;
+    SetUp(options);
+    memory_->Remove("AREA1/SFFILES.BBS");
+    ASSERT_EQ(Run().status, 0);
+    ASSERT_EQ(Get("AREA1/SFFILES.BBS"), kNewEntry);
+    uint64_t calls = 0;
+    for (int k = 0; k < testing_support::kOpCount; ++k) calls += faulty_->CountIn("/AREA1", static_cast<Op>(k));
+    int leftBehind = 0;
+    for (uint64_t n = 1; n <= calls; ++n) {
+      SetUp(options);
+      memory_->Remove("AREA1/SFFILES.BBS");
+      MemoryFileSystem::Image left;
+      faulty_->CutAfter(n, [&] { left = memory_->LiveImage(); }, "/AREA1");
+      Run();
+      ASSERT_TRUE(faulty_->Cut()) << n;
+      memory_->RestoreImage(left);
+      if (left.files.count("AREA1/00000001.TMP")) ++leftBehind;
+      faulty_->Clear();
+      const InProcessRun again = Run();
+      EXPECT_EQ(again.status, 0) << "stopped after call " << n << "\n" << again.out << again.err;
+      EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kNewEntry) << n;
+      EXPECT_FALSE(Get("AREA1/00000001.TMP")) << n;
+    }
+    if (unnamed)
+      EXPECT_EQ(leftBehind, 0);
+    else
+      EXPECT_GT(leftBehind, 0);  // the case the next run has to know
+  }
+}
+
+}  // namespace

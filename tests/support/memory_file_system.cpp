@@ -642,6 +642,22 @@ void MemoryFileSystem::SetMode(const std::string& path, uint32_t mode) {
   if (auto n = Walk(path, false, false)) n->mode = mode;
 }
 
+std::pair<uint32_t, uint32_t> MemoryFileSystem::OwnerOf(const std::string& path) const {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  const auto n = Walk(path, false, false);
+  return n ? std::make_pair(n->uid, n->gid) : std::make_pair(0u, 0u);
+}
+
+void MemoryFileSystem::SetOwner(const std::string& path, uint32_t uid, uint32_t gid) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  if (auto n = Walk(path, false, false)) {
+    n->uid = uid;
+    n->gid = gid;
+  }
+}
+
 bool MemoryFileSystem::HoldLock(const std::string& folder) {
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   AllocationFaults::Pause pause;
@@ -892,6 +908,12 @@ void MemoryFileSystem::RestoreImage(const Image& image) {
   }
   for (const auto& [path, keys] : image.marks)
     for (const auto& [key, value] : keys) SetMark(path, key, value);
+}
+
+void MemoryFileSystem::TouchTime(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  if (auto n = Walk(path, false, true)) Touch(*n);
 }
 
 void MemoryFileSystem::Advance(int64_t ns) {

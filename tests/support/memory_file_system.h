@@ -50,6 +50,8 @@ class MemoryFileSystem final : public platform::FileSystem {
   bool SameFile(const std::string& a, const std::string& b) const;
   uint32_t ModeOf(const std::string& path) const;
   void SetMode(const std::string& path, uint32_t mode);
+  std::pair<uint32_t, uint32_t> OwnerOf(const std::string& path) const;  // uid, gid
+  void SetOwner(const std::string& path, uint32_t uid, uint32_t gid);
 
   // Another program's doings.
   bool HoldLock(const std::string& folder);  // false when it is held already
@@ -57,6 +59,7 @@ class MemoryFileSystem final : public platform::FileSystem {
   void Append(const std::string& path, const std::string& bytes);     // through the name, made if missing
   void Overwrite(const std::string& path, const std::string& bytes);  // the same file, new bytes
   void Advance(int64_t ns);                                           // the clock of modification times
+  void TouchTime(const std::string& path);  // a new modification time, the bytes as they are
   // A handle that another program keeps on a file: what it writes later goes
   // to that file, wherever its names went meanwhile. Held for writing, it
   // keeps a lease from being granted until it is released.

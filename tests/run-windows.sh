@@ -38,7 +38,7 @@ case "$win_build" in
 esac
 e2e_args=(-DE2E_TIDYLIST="wine $win_build/tidylist.exe" -DE2E_CLEARSAV="wine $win_build/clearsav.exe"
   -DE2E_HOLD_AREA="wine $win_build/hold_area.exe")
-for program in listchk listadd; do
+for program in listchk listadd listall; do
   if [ -e "$win_build/$program.exe" ]; then
     e2e_args+=(-DE2E_"${program^^}"="wine $win_build/$program.exe")
   fi

@@ -11,6 +11,8 @@ constexpr std::string_view kStyle =
     "pre { font-family: \"DejaVu Sans Mono\", \"Cascadia Mono\", Consolas, \"Courier New\", monospace;\n"
     "      background: #000; color: #ccc; padding: 0.5em 1em; overflow-x: auto; line-height: 1; }\n"
     "#index td { padding: 0 1em 0 0; }\n"
+    // A board of a thousand areas: the browser lays out only the areas in view.
+    "section.area { content-visibility: auto; contain-intrinsic-size: auto 30em; }\n"
     "h2 { margin-bottom: 0.2em; }\n"
     "h2 + p { margin-top: 0; }\n";
 

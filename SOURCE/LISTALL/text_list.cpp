@@ -14,6 +14,12 @@ void Line(std::string& out, std::string_view text) {
   out.append("\r\n");
 }
 
+// The header's and the headings' lines stand one blank in.
+void Indented(std::string& out, std::string_view text) {
+  out.push_back(' ');
+  Line(out, text);
+}
+
 void Rule(std::string& out, char c) {
   out.append(kWidth, c);
   out.append("\r\n");
@@ -32,8 +38,8 @@ void AppendAsDosText(std::string& out, std::string_view bytes) {
 
 void TextList::Heading(long number, std::string_view folder, std::string_view counts) {
   Rule(areas_, kSingleRule);
-  Line(areas_, " " + AreaTitle(number, folder));
-  Line(areas_, " " + std::string(counts));
+  Indented(areas_, AreaTitle(number, folder));
+  Indented(areas_, counts);
   Rule(areas_, kSingleRule);
 }
 
@@ -51,9 +57,9 @@ void TextList::AddNoList(long number, std::string_view folder) {
 std::string TextList::Header(std::string_view board, uint64_t areas, const Tally& total) const {
   std::string out;
   Rule(out, kDoubleRule);
-  if (!board.empty()) Line(out, " " + std::string(board));
-  Line(out, " " + title_);
-  Line(out, " " + TotalsText(areas, total));
+  if (!board.empty()) Indented(out, board);
+  Indented(out, title_);
+  Indented(out, TotalsText(areas, total));
   Rule(out, kDoubleRule);
   Line(out, "");
   return out;
@@ -62,7 +68,7 @@ std::string TextList::Header(std::string_view board, uint64_t areas, const Tally
 std::string TextList::Footer(uint64_t areas, const Tally& total) const {
   std::string out;
   Rule(out, kDoubleRule);
-  Line(out, " Totals: " + TotalsText(areas, total));
+  Indented(out, "Totals: " + TotalsText(areas, total));
   Rule(out, kDoubleRule);
   return out;
 }

@@ -10,9 +10,6 @@ bool OutputFile::Name(const std::string& path) {
   const auto [begin, end] = platform::LastName(path);
   name_ = path.substr(begin, end - begin);
   folderPath_ = begin == 0 ? "." : path.substr(0, begin);
-  // Ours alone: named after the output, so that a run killed while writing
-  // leaves a file that the next run knows it may take back.
-  tempName_ = name_ + ".listall-tmp";
   return true;
 }
 
@@ -31,22 +28,28 @@ std::string OutputFile::HostPath() const {
   return out + name_;
 }
 
-platform::Status OutputFile::CreateTemp(std::unique_ptr<platform::File>& file) {
-  platform::Status s = folder_->CreateNew(tempName_, platform::Share::DenyReadWrite, file);
-  if (s.failure() != platform::Failure::Exists) return s;
-  // Left by an earlier run that did not get to rename it; never a link or
-  // anything else that is not a plain file.
-  platform::FileInfo stale;
-  const platform::Status looked = folder_->Stat(tempName_, false, stale);
-  if (!looked.ok() || stale.type != platform::NodeType::File) return s;
-  const platform::Status deleted = folder_->Delete(tempName_);
-  if (!deleted.ok()) return deleted;
-  return folder_->CreateNew(tempName_, platform::Share::DenyReadWrite, file);
+platform::Status OutputFile::CreateTemp(std::unique_ptr<platform::File>& file, std::string& tempName) {
+  platform::Status s;
+  for (int k = 0; k < kTempNames; ++k) {
+    // Ours alone: named after the output, so that a file left by a run that
+    // was killed is known for what it is.
+    tempName = name_ + ".listall-tmp" + (k == 0 ? std::string() : std::to_string(k));
+    s = folder_->CreateNew(tempName, platform::Share::DenyReadWrite, file);
+    if (s.failure() != platform::Failure::Exists) return s;
+    // Another run that writes it now holds it locked: the next name. Nobody
+    // holds one left by a run that was killed: it is taken back.
+    std::unique_ptr<platform::File> probe;
+    if (!folder_->OpenRead(tempName, platform::Share::DenyReadWrite, probe).ok()) continue;
+    probe.reset();
+    if (!folder_->Delete(tempName).ok()) continue;
+    s = folder_->CreateNew(tempName, platform::Share::DenyReadWrite, file);
+    if (s.failure() != platform::Failure::Exists) return s;
+  }
+  return s;
 }
 
 OutputFile::Result OutputFile::Write(const std::vector<std::string_view>& parts, const platform::FileInfo& config,
                                      platform::Status& why) {
-  why = platform::Status();
   platform::FileInfo old;
   why = folder_->Stat(name_, false, old);
   if (!why.ok() && why.failure() != platform::Failure::NotFound) return Result::Failed;
@@ -65,32 +68,41 @@ OutputFile::Result OutputFile::Write(const std::vector<std::string_view>& parts,
     return Result::IsConfig;
 
   std::unique_ptr<platform::File> temp;
-  why = CreateTemp(temp);
+  std::string tempName;
+  why = CreateTemp(temp, tempName);
   if (!why.ok()) return Result::Failed;
+  bool ours = true;  // the temporary name still names our file
   auto fail = [&](platform::Status s) {
     why = std::move(s);
     temp.reset();
-    folder_->Delete(tempName_);
+    if (ours) folder_->Delete(tempName);
     return Result::Failed;
   };
+  platform::FileInfo made;
+  if (platform::Status s = temp->Info(made); !s.ok()) return fail(s);
   // Readable by whoever could read the old one (a web server, say).
   if (old.type == platform::NodeType::File) {
-    platform::Status s = temp->TakeOwnerAndMode(old);
-    if (!s.ok()) return fail(s);
+    if (platform::Status s = temp->TakeOwnerAndMode(old); !s.ok()) return fail(s);
   }
   for (std::string_view part : parts) {
     platform::Status s = temp->Write(reinterpret_cast<const uint8_t*>(part.data()), part.size());
     if (!s.ok()) return fail(s);
   }
   if (platform::Status s = temp->Sync(); !s.ok()) return fail(s);
+  // Held open, and so locked, until it is in place; and only our own file goes there.
+  platform::FileInfo there;
+  const platform::Status looked = folder_->Stat(tempName, false, there);
+  if (!looked.ok() || there.type != platform::NodeType::File || !there.SameFile(made)) {
+    ours = false;
+    return fail(looked.ok() ? platform::Status(platform::Failure::Other, 0, temp->path(), platform::reason::kChanged)
+                            : looked);
+  }
+  if (platform::Status s = folder_->Replace(tempName, name_); !s.ok()) return fail(s);
+  ours = false;
+  // In place now; a failure from here on is still told.
   if (platform::Status s = temp->Close(); !s.ok()) return fail(s);
   temp.reset();
-  if (platform::Status s = folder_->Replace(tempName_, name_); !s.ok()) return fail(s);
-  // The new name made durable too; the output is in place whatever this says.
-  if (platform::Status s = folder_->Sync(); !s.ok()) {
-    why = s;
-    return Result::Failed;
-  }
+  if (platform::Status s = folder_->Sync(); !s.ok()) return fail(s);
   return Result::Written;
 }
 

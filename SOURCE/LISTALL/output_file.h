@@ -1,6 +1,7 @@
 // An output named on the command line, written as a whole or not at all: into
 // a new file beside it, made durable, then put in its place by one replacing
-// rename. Never through a link that stands at its name.
+// rename. Never through a link that stands at its name, and never a file
+// that another program put under the new file's name.
 #pragma once
 
 #include <memory>
@@ -41,11 +42,12 @@ class OutputFile {
   Result Write(const std::vector<std::string_view>& parts, const platform::FileInfo& config, platform::Status& why);
 
  private:
-  platform::Status CreateTemp(std::unique_ptr<platform::File>& file);
+  // The names that a new file beside the output may take, one after the other.
+  static constexpr int kTempNames = 10;
+  platform::Status CreateTemp(std::unique_ptr<platform::File>& file, std::string& tempName);
   std::string path_;
   std::string folderPath_;
   std::string name_;
-  std::string tempName_;
   std::unique_ptr<platform::Folder> folder_;
   platform::FileInfo folderInfo_;
   char separator_ = '/';

@@ -100,9 +100,9 @@ TEST_F(ListallRun, AnAreaWithoutAListIsShownAndTheRunGoesOn) {
   const Result r = Listall({"BBS.CFG"});
   EXPECT_EQ(r.status, 1);
   const std::string single(79, '\xC4');
-  for (const char* area : {"Area 2: MISSING", "Area 3: EMPTY"})
-    EXPECT_NE(r.output.find(" " + std::string(area) + "\r\n (no list)\r\n" + single + "\r\n\r\n"), std::string::npos)
-        << area << "\n" << r.output;
+  for (const char* area : {" Area 2: MISSING\r\n", " Area 3: EMPTY\r\n"})
+    EXPECT_NE(r.output.find(area + (" (no list)\r\n" + single) + "\r\n\r\n"), std::string::npos)
+        << area << r.output;
   EXPECT_NE(r.output.find(" Area 4: GAMES\\\r\n 3 files"), std::string::npos);
   EXPECT_NE(r.output.find(" 2 areas, 7 files, 2,765,977 bytes\r\n"), std::string::npos);
   // Standard error: one line each, with its host path; standard output holds the list alone.

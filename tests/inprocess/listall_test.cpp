@@ -291,6 +291,53 @@ TEST(Listall, WithoutTodaysDateNothingIsListed) {
   EXPECT_FALSE(memory.Get("ALL.TXT"));
 }
 
+// Just before the text is put in place, another run writes the same outputs
+// (it finds our new file held, and takes the next name), or another program
+// puts a file of its own under our new file's name: that file is never put
+// in place.
+TEST(Listall, AnotherRunOrProgramAtTheNewFilesName) {
+  const std::vector<std::string> args{"BBS.CFG", "--text", "ALL.TXT", "--html", "files.html"};
+  MemoryFileSystem memory;
+  PutBoard(memory);
+  memory.Put("ALL.TXT", "the old list");
+  ASSERT_EQ(RunInProcess(listall::ListAll, memory, args).status, 0);
+  const Files made = memory.Files();
+  FaultyFileSystem faulty(memory);
+
+  memory.Put("ALL.TXT", "the old list");
+  InProcessRun other;
+  FaultRule rule;
+  rule.op = Op::Replace;
+  rule.action = FaultRule::Action::Call;
+  rule.call = [&] { other = RunInProcess(listall::ListAll, memory, args); };
+  faulty.Add(rule);
+  InProcessRun r = RunInProcess(listall::ListAll, faulty, args);
+  EXPECT_EQ(other.status, 0) << TextOf(other);
+  EXPECT_EQ(r.status, 0) << TextOf(r);
+  EXPECT_EQ(memory.Files(), made) << "both wrote the new outputs, and no file is left behind";
+
+  // Before the look at the new file's name, the last one before the rename.
+  memory.Put("ALL.TXT", "the old list");
+  faulty.Clear();
+  rule.op = Op::Stat;
+  rule.n = 2;
+  bool sawOurs = false;
+  rule.call = [&] {
+    sawOurs = memory.Get("ALL.TXT.listall-tmp").has_value();
+    memory.Remove("ALL.TXT.listall-tmp");
+    memory.Put("ALL.TXT.listall-tmp", "another program's file");
+  };
+  faulty.Add(rule);
+  r = RunInProcess(listall::ListAll, faulty, args);
+  EXPECT_TRUE(sawOurs) << "the other program came while our new file stood there";
+  EXPECT_EQ(r.status, 1) << TextOf(r);
+  EXPECT_NE(r.out.find("* NOTE: Error Writing ALL.TXT!!\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("changed by another program"), std::string::npos) << r.err;
+  EXPECT_EQ(*memory.Get("ALL.TXT"), "the old list");
+  EXPECT_EQ(*memory.Get("ALL.TXT.listall-tmp"), "another program's file") << "not ours to delete";
+  EXPECT_EQ(*memory.Get("files.html"), made.at("files.html")) << "the page is written all the same";
+}
+
 // An output as a run leaves it: the old one, the new one, or (after an area
 // whose list could not be read) another one that is whole.
 bool Whole(const std::string& bytes) {
@@ -300,13 +347,14 @@ bool Whole(const std::string& bytes) {
 }
 
 // What a run leaves: each output old, new or whole; every other file as it
-// was; no temporary file, unless deleting it failed too.
+// was; no temporary file, unless deleting it failed too or the look that
+// tells our file from another program's failed (the next run takes it back).
 std::string Judge(const Files& before, const Files& clean, const Files& after, const InProcessRun& r,
-                  bool deleteMayFail) {
+                  bool tempMayStay) {
   const bool areaFailed = r.status == 1 && r.out.find("No List!") != std::string::npos;
   for (const auto& [name, bytes] : after) {
     if (name.find(kTempSuffix) != std::string::npos) {
-      if (!deleteMayFail) return "temporary file left: " + name;
+      if (!tempMayStay) return "temporary file left: " + name;
       continue;
     }
     const auto old = before.find(name);
@@ -357,7 +405,8 @@ TEST(Listall, EveryFailingCallLeavesEachOutputOldOrNewAndTheListsAsTheyWere) {
         ++checked;
         if (r.out.find("* NOTE: Error Writing ") != std::string::npos) ++notWritten;
         const Files after = memory.Files();
-        EXPECT_EQ(Judge(before, made, after, r, action == FaultRule::Action::FailFromHereOn), "") << TextOf(r);
+        EXPECT_EQ(Judge(before, made, after, r, action == FaultRule::Action::FailFromHereOn || op == Op::Stat), "")
+            << TextOf(r);
         if (r.status == 0) {
           EXPECT_EQ(after, made) << "a run that says it is done made what a clean run makes\n" << TextOf(r);
         } else {

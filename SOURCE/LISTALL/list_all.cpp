@@ -134,18 +134,17 @@ bool Run::ListAreas(common::ConfigAreas& areas) {
       if (*output && !(*output)->insideArea() && area.folder.type == platform::NodeType::Folder &&
           (*output)->folderInfo().SameFile(area.folder))
         (*output)->SetInsideArea(number);
-    midLine_ = false;
     if (!read.ok()) {
       Say(text::kNoList);
+      midLine_ = false;
       Complain(read);
       AddNoList(number, folder);
       continue;
     }
     const std::string_view bytes(reinterpret_cast<const char*>(area.text.data()), area.text.size());
-    midLine_ = true;
     const AreaListing listing = ListArea(bytes, today_, window_);
-    midLine_ = false;
     Say(Fill(text::kFiles, static_cast<long long>(listing.tally.files)));
+    midLine_ = false;
     if (window_ && listing.pieces.empty()) continue;
     if (textList_) textList_->AddArea(number, folder, listing, bytes);
     if (page_) page_->AddArea(number, folder, listing, bytes);

@@ -3,7 +3,7 @@
 # Included from the top CMakeLists.txt after every program target exists.
 include(GNUInstallDirs)
 
-set(TIDYLIST_INSTALLED_PROGRAMS tidylist clearsav listchk listadd)
+set(TIDYLIST_INSTALLED_PROGRAMS tidylist clearsav listchk listadd listall)
 set(TIDYLIST_PROGRAM_TARGETS "")
 foreach(program ${TIDYLIST_INSTALLED_PROGRAMS})
   list(APPEND TIDYLIST_PROGRAM_TARGETS ${program}_program)
@@ -108,7 +108,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "of a bulletin-board system keeps: tidylist reformats, capitalizes and sorts every\n"
   "area's list and replaces it safely, keeping a backup; clearsav deletes the\n"
   "backups; listchk checks the lists against the files without changing anything;\n"
-  "listadd adds entries for unlisted files, with the description found in their archives.")
+  "listadd adds entries for unlisted files, with the description found in their archives;\n"
+  "listall makes the board's all-files and new-files lists, as DOS text and as a web page.")
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 

@@ -64,7 +64,7 @@ if [ -x "$bin/listadd" ] && ldd "$bin/listadd" | grep -q libarchive; then
   check "listadd's libarchive is a dependency" bash -c '[[ "$1" == *libarchive* ]]' _ "$(field Depends)"
 fi
 
-programs=(tidylist clearsav listchk)
+programs=(tidylist clearsav listchk listall)
 [ -e "$build/listadd" ] && programs+=(listadd)
 installed_pages() {
   for p in "${programs[@]}"; do
@@ -103,6 +103,16 @@ status=0
 (cd "$work" && "$bin/clearsav" BBS.CFG >/dev/null 2>&1) || status=$?
 check "clearsav on the example: status 0, backups gone" \
   bash -c '[ "$1" -eq 0 ] && [ ! -e "$2/UPLOADS/SFFILES.TDL" ] && [ ! -e "$2/GAMES/SFFILES.TDL" ]' _ "$status" "$work"
+# The all-files list of a fresh copy of the example, with the date of the run.
+fresh="$scratch/fresh"
+mkdir "$fresh"
+cp -R "$doc/examples/BBS.CFG" "$doc/examples/UPLOADS" "$doc/examples/GAMES" "$fresh"
+status=0
+today="$(date +%m/%d/%Y)"
+(cd "$fresh" && "$bin/listall" BBS.CFG --text "$scratch/ALLFILES.TXT" >/dev/null 2>&1) || status=$?
+check "listall on the example: status 0, the expected text" \
+  bash -c '[ "$1" -eq 0 ] && { sed "s#@TODAY@#$2#" "$3" | cmp -s - "$4" || sed "s#@TODAY@#$(date +%m/%d/%Y)#" "$3" | cmp -s - "$4"; }' \
+  _ "$status" "$today" "$here/tests/e2e/expected/ALLFILES.TXT" "$scratch/ALLFILES.TXT"
 status=0
 TMPDIR="$scratch" PATH="$bin:$PATH" bash "$doc/examples/run-demo.sh" >/dev/null 2>&1 || status=$?
 check "the installed demo runs" test "$status" -eq 0

@@ -70,7 +70,7 @@ case "$win_build" in
 esac
 e2e_args=(-DE2E_TIDYLIST="wine $win_build/tidylist.exe" -DE2E_CLEARSAV="wine $win_build/clearsav.exe"
   -DE2E_HOLD_AREA="wine $win_build/hold_area.exe")
-for program in listchk listadd; do
+for program in listchk listadd listall; do
   if [ -e "$win_build/$program.exe" ]; then
     e2e_args+=(-DE2E_"${program^^}"="wine $win_build/$program.exe")
   fi
@@ -94,9 +94,9 @@ echo "run-windows.sh: the end-to-end tests under wine took $((SECONDS - start)) 
 echo "run-windows.sh: the zip"
 (cd "$win_build" && cpack -G ZIP >/dev/null) || status=1
 listing="$(bsdtar -tf "$(ls "$win_build"/tidylist-*-win64.zip | head -n 1)" | sed 's,^[^/]*/,,')" || listing=""
-for want in tidylist.exe clearsav.exe listchk.exe listadd.exe README.md WINDOWS.md examples/BBS.CFG \
+for want in tidylist.exe clearsav.exe listchk.exe listadd.exe listall.exe README.md WINDOWS.md examples/BBS.CFG \
   manual/tidylist.1.html manual/clearsav.1.html manual/listchk.1.html manual/listadd.1.html \
-  manual/sffiles.bbs.5.html licenses/libarchive.txt licenses/zlib.txt; do
+  manual/listall.1.html manual/sffiles.bbs.5.html licenses/libarchive.txt licenses/zlib.txt; do
   if ! grep -qx "$want" <<<"$listing"; then
     echo "run-windows.sh: the zip lacks $want" >&2
     status=1

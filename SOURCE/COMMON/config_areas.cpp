@@ -45,8 +45,11 @@ ConfigAreas::Line ConfigAreas::Next() {
     headerSkipped_ = true;
     // A file that ends within the header simply has no areas; a failed read
     // is no end of the file.
-    for (int k = 0; k < kHeaderLines; ++k)
-      if (config_.ReadLine(buffer, kAreaLineBound) < 0) return stop(Kind::ReadError);
+    for (int k = 0; k < kHeaderLines; ++k) {
+      const long n = config_.ReadLine(buffer, kAreaLineBound);
+      if (n < 0) return stop(Kind::ReadError);
+      if (k == 0) title_.assign(buffer, static_cast<size_t>(n));
+    }
   }
 
   const long n = config_.ReadLine(buffer, kAreaLineBound);

@@ -37,12 +37,17 @@ class ConfigAreas {
   // What the console shows of a configuration line: up to a NUL, without its line feed.
   static std::string_view Shown(std::string_view line);
 
+  // Line 1 as it was skipped (the board's name, for LISTALL), line feed
+  // included; empty until the first call of Next.
+  const std::string& title() const { return title_; }
+
  private:
   enum class Piece { Whole, Overlong, ReadError };
   Piece DropRestOfLine(std::string_view first);
 
   platform::TextReader& config_;
   bool headerSkipped_ = false;
+  std::string title_;
   Kind stopped_ = Kind::Area;  // End or ReadError once reached
 };
 

@@ -7,6 +7,7 @@
 #include "clean_description.h"
 #include "dos_name.h"
 #include "entry_layout.h"
+#include "list_date.h"
 #include "tidy.h"
 
 namespace listadd {
@@ -110,8 +111,8 @@ bool IsDosName(std::string_view name) {
 }
 
 FittedDate FitDate(Date date) {
-  if (date.year < 1980) return {{1980, 1, 1}, DateFit::BeforeRange};
-  if (date.year > 2079) return {{2079, 12, 31}, DateFit::AfterRange};
+  if (date.year < common::kFirstListYear) return {{common::kFirstListYear, 1, 1}, DateFit::BeforeRange};
+  if (date.year > common::kLastListYear) return {{common::kLastListYear, 12, 31}, DateFit::AfterRange};
   return {date, DateFit::Fits};
 }
 

@@ -54,25 +54,44 @@ bool UpperHalfByte(char32_t c, uint8_t& byte) {
   return true;
 }
 
+// 0x00 to 0x1F as the screen font draws them.
+constexpr char16_t kControlGlyphs[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+constexpr char16_t kDeleteGlyph = 0x2302;
+
 }  // namespace
 
 char16_t CodePage437ToUnicode(uint8_t byte) { return byte < 0x80 ? char16_t{byte} : kUpperHalf[byte - 0x80]; }
 
+char16_t CodePage437Glyph(uint8_t byte) {
+  if (byte < 0x20) return kControlGlyphs[byte];
+  if (byte == 0x7F) return kDeleteGlyph;
+  return CodePage437ToUnicode(byte);
+}
+
+size_t Utf8Of(char16_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (c >> 12));
+  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (c & 0x3F));
+  return 3;
+}
+
 size_t CodePage437ToUtf8(const char* in, size_t n, char* out) {
   char* const start = out;
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t c = CodePage437ToUnicode(static_cast<uint8_t>(in[i]));
-    if (c < 0x80) {
-      *out++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-      *out++ = static_cast<char>(0xC0 | (c >> 6));
-      *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      *out++ = static_cast<char>(0xE0 | (c >> 12));
-      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (size_t i = 0; i < n; ++i) out += Utf8Of(CodePage437ToUnicode(static_cast<uint8_t>(in[i])), out);
   return static_cast<size_t>(out - start);
 }
 

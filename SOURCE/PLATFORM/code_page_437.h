@@ -14,6 +14,15 @@ namespace platform {
 // The code point that code page 437 shows for `byte`.
 char16_t CodePage437ToUnicode(uint8_t byte);
 
+// What the screen draws for `byte`: as CodePage437ToUnicode, but the control
+// bytes 0x01 to 0x1F and 0x7F as the pictures of the screen font (a smiling
+// face, a heart, a note, arrows, a house), 0x00 as a blank: for showing a
+// list's bytes as they look rather than handing them to a terminal.
+char16_t CodePage437Glyph(uint8_t byte);
+
+// One character as UTF-8 into out[0, 3); returns the bytes written.
+size_t Utf8Of(char16_t c, char* out);
+
 // The most UTF-8 bytes that one byte becomes (every character of the page
 // lies below U+10000).
 inline constexpr size_t kUtf8PerCodePage437Byte = 3;

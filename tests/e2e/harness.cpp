@@ -32,6 +32,7 @@ std::vector<std::string> TidylistCommand() { return Split(E2E_TIDYLIST); }
 std::vector<std::string> ClearsavCommand() { return Split(E2E_CLEARSAV); }
 std::vector<std::string> ListchkCommand() { return Split(E2E_LISTCHK); }
 std::vector<std::string> ListaddCommand() { return Split(E2E_LISTADD); }
+std::vector<std::string> ListallCommand() { return Split(E2E_LISTALL); }
 std::vector<std::string> HoldAreaCommand() { return Split(E2E_HOLD_AREA); }
 
 Background::Background(const fs::path& dir, const std::vector<std::string>& command,

@@ -23,6 +23,7 @@ std::vector<std::string> TidylistCommand();
 std::vector<std::string> ClearsavCommand();
 std::vector<std::string> ListchkCommand();
 std::vector<std::string> ListaddCommand();
+std::vector<std::string> ListallCommand();
 // The helper that holds an area folder's lock as a run does (tests/helpers).
 std::vector<std::string> HoldAreaCommand();
 
@@ -80,6 +81,7 @@ class AreaTest : public ::testing::Test {
   Result Clearsav(const std::vector<std::string>& args) { return RunIn(dir_, ClearsavCommand(), args); }
   Result Listchk(const std::vector<std::string>& args) { return RunIn(dir_, ListchkCommand(), args); }
   Result Listadd(const std::vector<std::string>& args) { return RunIn(dir_, ListaddCommand(), args); }
+  Result Listall(const std::vector<std::string>& args) { return RunIn(dir_, ListallCommand(), args); }
 
   std::filesystem::path dir_;
 };

@@ -66,6 +66,26 @@ TEST(CodePage437, SpotChecks) {
     EXPECT_EQ(static_cast<char32_t>(platform::CodePage437ToUnicode(byte)), codePoint) << "byte 0x" << std::hex << +byte;
 }
 
+// The screen font's pictures of the control bytes, 0x00 (a blank) to 0x1F, and 0x7F.
+const char* const kControlGlyphs = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+
+TEST(CodePage437, GlyphsDrawTheControlBytesAndOtherwiseShowTheCharacter) {
+  const std::vector<char32_t> controls = DecodeUtf8(kControlGlyphs);
+  ASSERT_EQ(controls.size(), 32u);
+  const std::vector<char32_t> expected = Expected();
+  std::map<char32_t, int> seen;
+  for (int b = 0; b < 256; ++b) {
+    const char32_t glyph = platform::CodePage437Glyph(static_cast<uint8_t>(b));
+    const char32_t want = b < 0x20 ? controls[b] : b == 0x7F ? U'\u2302' : expected[b];
+    EXPECT_EQ(glyph, want) << "byte 0x" << std::hex << b;
+    EXPECT_GE(glyph, 0x20u) << "byte 0x" << std::hex << b << " is still a control";
+    ++seen[glyph];
+  }
+  // Only the blank is drawn twice: by 0x00 and by 0x20.
+  EXPECT_EQ(seen.size(), 255u);
+  EXPECT_EQ(seen[U' '], 2);
+}
+
 TEST(CodePage437, AsciiIsUnchanged) {
   const std::string ascii = AllBytes().substr(0, 0x80);
   EXPECT_EQ(platform::CodePage437ToUtf8(ascii), ascii);

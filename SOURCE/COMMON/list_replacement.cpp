@@ -8,6 +8,7 @@
 #include "area_names.h"
 #include "digest.h"
 #include "parallel.h"
+#include "replacement_texts.h"
 #include "text_mode.h"
 
 namespace common {
@@ -132,6 +133,7 @@ const Outcome& ListReplacement::Prepare(ListProducer& producer) {
 }
 
 const Outcome& ListReplacement::Commit() {
+  if (syncPending_ && !SyncWritten()) return outcome_;
   if (missing_) {
     if (!CommitFirstList()) return outcome_;
     return End(Result::Done);
@@ -408,7 +410,23 @@ bool ListReplacement::WriteUnnamed(ListProducer& producer) {
     return true;
   }
   platform::Status s = producer.Write(*temp_);
+  if (s.ok() && options_.syncLater) {
+    syncPending_ = true;
+    return true;
+  }
   if (s.ok()) s = temp_->Sync();
+  return Written(s);
+}
+
+bool ListReplacement::SyncWritten() {
+  if (!syncPending_) return outcome_.result == Result::Done;
+  syncPending_ = false;
+  return Written(temp_->Sync());
+}
+
+// The end of writing the new list without a name: `s` says how its write
+// and sync went.
+bool ListReplacement::Written(platform::Status s) {
   platform::FileInfo made;
   if (s.ok()) s = temp_->Info(made);
   if (!s.ok()) {
@@ -774,10 +792,16 @@ bool ListReplacement::CommitFirstList() {
 }
 
 void ListReplacement::SyncFolder() {
-  if (context_.folderSyncs)
+  if (context_.folderSyncs) {
     context_.folderSyncs->Sync(paths_.directory);
-  else
-    folder_->Sync();
+  } else if (const platform::Status s = folder_->Sync(); !s.ok()) {
+    // The area is done all the same; standard error says what that means.
+    Event e;
+    e.hasReason = true;
+    e.reasonPath = s.path();
+    e.reason = s.reason() + text::kFolderNotDurable;
+    outcome_.events.push_back(std::move(e));
+  }
   temp_.reset();
   held_.reset();
 }

@@ -34,7 +34,7 @@ struct Part {
   // of a larger one fills its own stretch of the table's, counted for it
   // beforehand, so that the records are never held twice. (Should the count
   // ever fall short, the rest goes into `grown` and the parts are joined by copying.)
-  std::vector<Entry> grown;
+  common::LargeVector<Entry> grown;
   Entry* stretch = nullptr;
   uint64_t room = 0;  // of the stretch
   uint64_t entryCount = 0;
@@ -237,7 +237,7 @@ void LoadList(EntryTable& table, bool reformat, bool capitalize, common::WorkPoo
   bool counted = true;
   for (size_t k = 0; k < count && count > 1; ++k) counted = counted && parts[k].entryCount == parts[k].room;
   if (!counted) {
-    std::vector<Entry> joined;
+    common::LargeVector<Entry> joined;
     joined.reserve(static_cast<size_t>(places[count].entry));
     for (const Part& p : parts) {
       joined.insert(joined.end(), p.stretch, p.stretch + std::min(p.entryCount, p.room));
@@ -254,8 +254,8 @@ void FreeEntries(EntryTable& table) {
   common::Bytes().swap(table.text);
   std::vector<uint8_t>().swap(table.afterEof);
   std::vector<LineSpan>().swap(table.passThrough);
-  std::vector<Entry>().swap(table.file);
-  std::vector<LineSpan>().swap(table.continuations);
+  common::LargeVector<Entry>().swap(table.file);
+  common::LargeVector<LineSpan>().swap(table.continuations);
   std::vector<uint32_t>().swap(table.order);
 }
 

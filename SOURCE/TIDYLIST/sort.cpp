@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "entry_layout.h"
+#include "bytes.h"
 #include "parallel.h"
 
 namespace tidylist {
@@ -68,7 +69,7 @@ void SortDateD(SortRecord* records, int64_t count, common::WorkPool* pool) { Sor
 void SortEntries(EntryTable& table, SortMode mode, common::WorkPool* pool) {
   const bool byName = mode == SortMode::Name;
   const size_t count = table.file.size();
-  std::vector<SortRecord> records(count);
+  common::LargeVector<SortRecord> records(count);
   // The keys, in parts: each one reads its line, wherever it lies.
   constexpr size_t kKeysPerPart = 1 << 16;
   const size_t parts = (count + kKeysPerPart - 1) / kKeysPerPart;

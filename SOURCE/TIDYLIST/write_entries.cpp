@@ -66,7 +66,10 @@ struct Buffer {
 
 // The entries [first, last) of the order, formatted into `out`. The bytes it holds now.
 size_t Format(const EntryTable& table, size_t first, size_t last, Buffer& out) {
-  constexpr size_t kAhead = 16;  // lines asked for ahead: after a sort they lie anywhere
+  // After a sort the entries and their lines lie anywhere: the entries are
+  // asked for far ahead, their lines once those have come.
+  constexpr size_t kAhead = 16;
+  constexpr size_t kEntryAhead = 2 * kAhead;
   size_t used = 0;
   auto put = [&](const uint8_t* line, uint64_t length) {
     const uint64_t n = length > 0 && line[length - 1] == '\n' ? length - 1 : length;
@@ -77,10 +80,12 @@ size_t Format(const EntryTable& table, size_t first, size_t last, Buffer& out) {
     used += static_cast<size_t>(n) + 2;
   };
   for (size_t n = first; n < last; ++n) {
+    if (n + kEntryAhead < last) __builtin_prefetch(&table.at(n + kEntryAhead));
     if (n + kAhead < last) {
-      const uint8_t* ahead = table.line(table.at(n + kAhead));
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + 64);
+      const Entry& ahead = table.at(n + kAhead);
+      __builtin_prefetch(table.line(ahead));
+      __builtin_prefetch(table.line(ahead) + 64);
+      if (ahead.continuationCount > 0) __builtin_prefetch(table.continuations.data() + ahead.firstContinuation);
     }
     const Entry& e = table.at(n);
     put(table.line(e), e.lineLength);

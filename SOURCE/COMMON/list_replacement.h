@@ -37,6 +37,7 @@
 // recorded (replacement_outcome.h); the caller says them with SayOutcome.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,6 +55,9 @@ namespace common {
 struct OldList {
   Bytes bytes;           // as they stand on disk, with any late lines added at the end of the text
   bool missing = false;  // the area has no list: its first one is made
+  // Where its text ends for DOS: at its first 0x1A, else at its end
+  // (SIZE_MAX: not known).
+  size_t textEnd = SIZE_MAX;
 };
 
 class ListProducer {

@@ -123,19 +123,23 @@ void FilePart(uint8_t* base, Part& part, bool reformat, bool capitalize) {
 }  // namespace
 
 void TakeListText(common::Bytes&& raw, EntryTable& table, common::WorkPool* pool, uint64_t partBytes) {
-  table.text = std::move(raw);
-  table.afterEof.clear();
-  const uint64_t size = table.text.size();
+  const uint64_t size = raw.size();
   // The first 0x1A, part by part.
   const size_t parts = pool && size >= 2 * partBytes ? static_cast<size_t>(std::min<uint64_t>(size / partBytes, 64)) : 1;
   std::vector<uint64_t> found(parts, size);
   common::ForEachPart(pool, parts, [&](size_t k) {
     const uint64_t begin = size * k / parts, end = size * (k + 1) / parts;
     if (end > begin)
-      if (const void* eof = std::memchr(table.text.data() + begin, platform::kEndOfFile, static_cast<size_t>(end - begin)))
-        found[k] = static_cast<uint64_t>(static_cast<const uint8_t*>(eof) - table.text.data());
+      if (const void* eof = std::memchr(raw.data() + begin, platform::kEndOfFile, static_cast<size_t>(end - begin)))
+        found[k] = static_cast<uint64_t>(static_cast<const uint8_t*>(eof) - raw.data());
   });
-  const uint64_t end = *std::min_element(found.begin(), found.end());
+  TakeListTextTo(std::move(raw), *std::min_element(found.begin(), found.end()), table);
+}
+
+void TakeListTextTo(common::Bytes&& raw, uint64_t end, EntryTable& table) {
+  table.text = std::move(raw);
+  table.afterEof.clear();
+  const uint64_t size = table.text.size();
   if (end < size) {
     const uint8_t* rest = table.text.data() + end + 1;
     const size_t restSize = static_cast<size_t>(size - end - 1);

@@ -29,7 +29,10 @@ void TidyProducer::BeforeRead() {
 uint64_t TidyProducer::Damage(const common::OldList&) { return 0; }
 
 bool TidyProducer::Make(common::OldList& old) {
-  TakeListText(std::move(old.bytes), table_, pool_);
+  if (old.textEnd <= old.bytes.size())
+    TakeListTextTo(std::move(old.bytes), old.textEnd, table_);
+  else
+    TakeListText(std::move(old.bytes), table_, pool_);
   LoadList(table_, options_.reformat, options_.capitalize, pool_);
   Say(console_, text::kDone);
   if (options_.sort) {

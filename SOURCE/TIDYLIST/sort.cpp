@@ -69,7 +69,8 @@ void SortDateD(SortRecord* records, int64_t count, common::WorkPool* pool) { Sor
 void SortEntries(EntryTable& table, SortMode mode, common::WorkPool* pool) {
   const bool byName = mode == SortMode::Name;
   const size_t count = table.file.size();
-  common::LargeVector<SortRecord> records(count);
+  // Every record is made below: no need to clear them first.
+  std::vector<SortRecord, common::DefaultInitAllocator<SortRecord>> records(count);
   // The keys, in parts: each one reads its line, wherever it lies.
   constexpr size_t kKeysPerPart = 1 << 16;
   const size_t parts = (count + kKeysPerPart - 1) / kKeysPerPart;
@@ -94,7 +95,10 @@ void SortEntries(EntryTable& table, SortMode mode, common::WorkPool* pool) {
   else
     SortName(records.data(), total, pool);
   table.order.resize(count);
-  for (size_t n = 0; n < count; ++n) table.order[n] = records[n].index;
+  common::ForEachPart(count >= 2 * kKeysPerPart ? pool : nullptr, parts, [&](size_t part) {
+    const size_t end = std::min(count, (part + 1) * kKeysPerPart);
+    for (size_t n = part * kKeysPerPart; n < end; ++n) table.order[n] = records[n].index;
+  });
 }
 
 }  // namespace tidylist

@@ -32,7 +32,11 @@ if(WIN32)
   find_program(TIDYLIST_MANDOC mandoc)
   if(TIDYLIST_MANDOC)
     set(html_pages "")
-    foreach(page tidylist.1 clearsav.1 listchk.1 listadd.1 sffiles.bbs.5)
+    set(manual_pages "")
+    foreach(program ${TIDYLIST_INSTALLED_PROGRAMS})
+      list(APPEND manual_pages ${program}.1)
+    endforeach()
+    foreach(page ${manual_pages} sffiles.bbs.5)
       set(html ${CMAKE_BINARY_DIR}/manual/${page}.html)
       add_custom_command(OUTPUT ${html}
         COMMAND ${CMAKE_COMMAND} -DMANDOC=${TIDYLIST_MANDOC} -DPAGE=${CMAKE_CURRENT_SOURCE_DIR}/doc/man/${page}

@@ -185,6 +185,133 @@ void AppendDuringRuns(int areaCount, int entries, int rounds) {
 
 TEST(Races, AnAppenderDuringTheRun) { AppendDuringRuns(1, 20000, 60); }
 
+// An upload processor that opens, appends and closes, on random areas of 200
+// prepared ahead: an append is never taken for a change (the time of a
+// write shows before its size), so no run stops.
+TEST(Races, AnOpenAppendCloseProcessorOnManyAreasNeverStopsARun) {
+  Scratch areas;
+  const std::string oldList = List(40);
+  std::string config = "T\r\nS\r\nNAME\r\n";
+  Files initial;
+  for (int a = 1; a <= 200; ++a) {
+    config += "A" + std::to_string(a) + "\r\n";
+    initial["A" + std::to_string(a) + "/SFFILES.BBS"] = oldList;
+  }
+  initial["BBS.CFG"] = config;
+  int runs = 0, appends = 0;
+  for (int round = 0; round < 40; ++round) {
+    areas.Restore(initial);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t appender = fork();
+    if (appender == 0) {
+      close(report[0]);
+      unsigned seed = static_cast<unsigned>(round) * 2654435761u + 1;
+      for (int k = 1;; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string list = (areas.dir() / ("A" + std::to_string(1 + (seed >> 8) % 200)) / "SFFILES.BBS").string();
+        const std::string entry = "UP" + std::to_string(1000000 + k).substr(1) + ".ZIP      1  12/24/25  an upload\r\n";
+        const int fd = open(list.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd >= 0) {
+          if (write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size())) {
+            const int32_t n = k;
+            if (write(report[1], &n, sizeof n) != sizeof n) _exit(0);
+          }
+          close(fd);
+        }
+        usleep(20);
+      }
+    }
+    close(report[1]);
+    const ChildResult r = RunChild(areas.dir(), ShippedTidylist(), {"BBS.CFG"});
+    kill(appender, SIGKILL);
+    waitpid(appender, nullptr, 0);
+    int32_t n = 0;
+    while (read(report[0], &n, sizeof n) == sizeof n) ++appends;
+    close(report[0]);
+    ++runs;
+    ASSERT_TRUE(r.Exited()) << r.Describe();
+    EXPECT_EQ(r.status, 0) << "round " << round << "\n" << r.output;
+    EXPECT_EQ(r.output.find("Was Changed By Another Program"), std::string::npos) << r.output;
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(appends, runs);
+  std::printf("[ race ] %d runs over 200 areas with an open-append-close processor: %d appends, no stop\n", runs,
+              appends);
+}
+
+// An upload processor that writes its list anew and renames it over
+// SFFILES.BBS, as editors and many tools save, while TIDYLIST or LISTADD
+// works: every entry it wrote is in the list afterwards (the exchange is
+// undone where the rename came between the last look and it), or in a file
+// that a note names.
+TEST(Races, ARenamingProcessorDuringTheRun) {
+  Scratch areas;
+  const std::string oldList = List(3000);
+  int runs = 0, stopped = 0, lost = 0;
+  for (bool listadd : {false, true}) {
+    for (int round = 0; round < 150; ++round) {
+      areas.Restore({{"BBS.CFG", "T\r\nS\r\nNAME\r\nUP\r\n"}, {"UP/SFFILES.BBS", oldList}, {"UP/NEW.TXT", "new"}});
+      const std::string dir = areas.dir().string();
+      int report[2];
+      ASSERT_EQ(pipe(report), 0);
+      const pid_t processor = fork();
+      if (processor == 0) {
+        close(report[0]);
+        const std::string list = dir + "/UP/SFFILES.BBS", own = dir + "/UP/PROCESS.$$$";
+        for (int k = 1;; ++k) {
+          std::string bytes;
+          char block[65536];
+          const int in = open(list.c_str(), O_RDONLY | O_CLOEXEC);
+          if (in < 0) continue;
+          for (ssize_t got; (got = read(in, block, sizeof block)) > 0;) bytes.append(block, static_cast<size_t>(got));
+          close(in);
+          bytes += "UP" + std::to_string(1000000 + k).substr(1) + ".ZIP      1  12/24/25  an upload\r\n";
+          const int out = open(own.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+          if (out < 0 || write(out, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) _exit(1);
+          close(out);
+          if (rename(own.c_str(), list.c_str()) != 0) _exit(1);
+          const int32_t n = k;
+          if (write(report[1], &n, sizeof n) != sizeof n) _exit(0);
+          usleep(300);
+        }
+      }
+      close(report[1]);
+      const ChildResult r = RunChild(areas.dir(), listadd ? ShippedListadd() : ShippedTidylist(), {"BBS.CFG"});
+      kill(processor, SIGKILL);
+      waitpid(processor, nullptr, 0);
+      std::set<int> written;
+      int32_t n = 0;
+      while (read(report[0], &n, sizeof n) == sizeof n) written.insert(n);
+      close(report[0]);
+      ++runs;
+      ASSERT_TRUE(r.Exited()) << r.Describe();
+      ASSERT_TRUE(r.status == 0 || r.status == 1) << r.output;
+      if (r.status == 1) ++stopped;
+      const Files after = areas.Snapshot();
+      ASSERT_TRUE(after.count("UP/SFFILES.BBS")) << r.output;
+      const std::string& now = after.at("UP/SFFILES.BBS");
+      const std::string temp = after.count("UP/00000001.TMP") && r.output.find("Kept As UP\\00000001.TMP") != std::string::npos
+                                   ? after.at("UP/00000001.TMP")
+                                   : "";
+      // The last entry written may have been renamed in after the run read
+      // the list; the ones before it were in a list that stood there.
+      for (int k : written) {
+        const std::string name = "UP" + std::to_string(1000000 + k).substr(1) + ".ZIP";
+        if (now.find(name) == std::string::npos && temp.find(name) == std::string::npos) {
+          ++lost;
+          ADD_FAILURE() << (listadd ? "listadd" : "tidylist") << " round " << round << ": " << name << " is lost\n"
+                        << r.output;
+        }
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(stopped, 0) << "no rename ever met a run";
+  std::printf("[ race ] %d runs with a processor that renames its list in: %d stopped for it, %d entries lost\n", runs,
+              stopped, lost);
+}
+
 // Many small areas, prepared ahead of their turn while the appender writes:
 // the look at the list comes at the area's turn, after its preparation.
 TEST(Races, AnAppenderWhileAreasArePreparedAhead) { AppendDuringRuns(24, 200, 200); }

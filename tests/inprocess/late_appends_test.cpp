@@ -71,6 +71,9 @@ class LateAppends : public ::testing::TestWithParam<unsigned> {
 
   std::optional<std::string> Get(const std::string& path) const { return memory_->Get(path); }
 
+  // A run that says it is done has made all of it durable, the counts too.
+  bool AllDurable() const { return memory_->DurableImages().front() == memory_->LiveImage(); }
+
   std::unique_ptr<MemoryFileSystem> memory_;
   std::unique_ptr<FaultyFileSystem> faulty_;
 };
@@ -115,6 +118,7 @@ TEST_P(LateAppends, AnEntryWrittenAfterTheLastLookIsInTheNextRunsList) {
       EXPECT_NE(r.out.find(kHeldNote), std::string::npos) << what << "\n" << r.out;
       EXPECT_NE(r.out.find(kLateNote), std::string::npos) << what << "\n" << r.out;
       EXPECT_EQ(r.err, "tidylist: /AREA1/SFFILES.TDL: held open for writing by another program\n") << what;
+      EXPECT_TRUE(AllDurable()) << what;
 
       // Let go: the next run takes nothing twice, and the old file goes.
       memory_->ReleaseHeld(handle);
@@ -123,6 +127,7 @@ TEST_P(LateAppends, AnEntryWrittenAfterTheLastLookIsInTheNextRunsList) {
       EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kNewWithLate) << what;
       EXPECT_EQ(Get("AREA1/SFFILES.TDL"), kNewWithLate) << what;
       EXPECT_EQ(Count(r.out, "* NOTE:"), 0u) << what << "\n" << r.out;
+      EXPECT_TRUE(AllDurable()) << what;
     }
   EXPECT_GT(steps, 1) << "no append landed after the last look";
 }

@@ -8,18 +8,19 @@
 #include <string_view>
 #include <vector>
 
-#include "area_check.h"
+#include "area_list.h"
 #include "area_path.h"
 #include "config_areas.h"
 #include "description.h"
 #include "dos_name.h"
-#include "list_names.h"
 #include "messages.h"
 #include "new_entry.h"
 #include "parallel.h"
 #include "program_texts.h"
+#include "root_folder.h"
 #include "say.h"
 #include "text_mode.h"
+#include "unlisted_files.h"
 
 namespace listadd {
 namespace {
@@ -27,22 +28,14 @@ namespace {
 using common::Fill;
 using common::Say;
 using common::SayLine;
-using listchk::AreaList;
-using listchk::TakeNames;
-using listchk::UnlistedFiles;
+using common::AreaList;
+using common::UnlistedFiles;
 
 // A file modified this recently may still be an upload in progress; its
 // processor adds its own entry. A time ahead of ours by less than this is
 // such a file on a server whose clock runs ahead; one further ahead is a
 // wrong date, and the file is added with it.
 constexpr int64_t kSettleNs = 10LL * 60 * 1000000000;
-
-// Description files lying loose in the folder are no files of the area.
-bool IsDescriptionFile(std::string_view name) {
-  for (const char* own : {"FILE_ID.DIZ", "DESC.SDI", "FILES.BBS", "DESCRIPT.ION"})
-    if (platform::EqualIgnoringCaseAZ(name, own)) return true;
-  return false;
-}
 
 // The archive's bytes through an open file of ours.
 class FileBytes final : public ArchiveBytes {
@@ -70,17 +63,6 @@ struct Candidate {
   std::string entry;   // the lines to add; empty when it is left out
   bool recent = false;
 };
-
-// The list as DOS text mode reads it, for the names its entries hold.
-AreaList ListedNames(const common::Bytes& raw) {
-  AreaList list;
-  const void* eof = raw.empty() ? nullptr : std::memchr(raw.data(), platform::kEndOfFile, raw.size());
-  const size_t end = eof ? static_cast<size_t>(static_cast<const uint8_t*>(eof) - raw.data()) : raw.size();
-  list.text.assign(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(end));
-  list.text.resize(platform::DropCrs(list.text.data(), list.text.size()));
-  TakeNames(list);
-  return list;
-}
 
 // The old list with the new entries at the end of its text: before its first
 // 0x1A, behind a line end that is added when its last line has none.
@@ -173,6 +155,15 @@ AreaOutcome AddToArea(const common::Context& context, platform::Clock& clock, lo
                         "no list, but " + context.files.HostPath(copy) + " may be the only copy of one");
           return AreaOutcome::Noted;
         }
+        // A first list in the root folder would list a disk's top folder:
+        // an empty area line names it.
+        if (common::IsRootFolder(replacement.folder().path())) {
+          Say(console, "\n");
+          Say(console, Fill(text::kRootFolder, areaNumber));
+          common::Complain(console, context.program, context.files.HostPath(paths.list),
+                           "no first list is made in the root folder");
+          return AreaOutcome::Noted;
+        }
         firstList = true;
         break;
       }
@@ -189,11 +180,10 @@ AreaOutcome AddToArea(const common::Context& context, platform::Clock& clock, lo
       common::Complain(console, context.program, listed);
       return AreaOutcome::Stop;
     }
-    const AreaList list = ListedNames(old.bytes);
+    const AreaList list = common::AreaListOf(old.bytes);
     std::vector<Candidate> candidates;
     const std::string folderPath = replacement.folder().path();
     for (std::string_view name : UnlistedFiles(list, entries)) {
-      if (IsDescriptionFile(name)) continue;
       Candidate c;
       c.name = std::string(name);
       c.folded = platform::UpperCasedAZ(name);

@@ -20,6 +20,7 @@ inline constexpr const char* kTooLarge = "* NOTE: %s Skipped: Larger Than 99,999
 inline constexpr const char* kBefore1980 = "* NOTE: %s Dated 01/01/80: Its Date Is Before 1980!!\n";
 inline constexpr const char* kAfter2079 = "* NOTE: %s Dated 12/31/79: Its Date Is After 2079!!\n";
 inline constexpr const char* kRecent = "* NOTE: %d Files Changed In The Last 10 Minutes Were Left For Later In %s!!\n";
+inline constexpr const char* kRootFolder = "* NOTE: Area %d Skipped: It Names The Root Folder!!\n";
 inline constexpr const char* kCopyInstead = "* NOTE: Area %s Has No SFFILES.BBS But Has %s: Nothing Added!!\n";
 inline constexpr const char* kFolderUnreadable = "* NOTE: Error Reading Folder %s!!  Program Halting!\n";
 

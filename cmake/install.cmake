@@ -29,7 +29,7 @@ install(DIRECTORY examples/UPLOADS examples/GAMES DESTINATION ${TIDYLIST_EXAMPLE
 # programs in the Windows zip, where --version says it is.
 include(${CMAKE_CURRENT_LIST_DIR}/copyright.cmake)
 if(WIN32)
-  configure_file(LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt COPYONLY NEWLINE_STYLE WIN32)
+  configure_file(LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE WIN32)
   install(FILES ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
 else()
   tidylist_copyright(${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/copyright)

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "area_list.h"
+#include "bytes.h"
 #include "entry_layout.h"
 #include "line_class.h"
+#include "parallel.h"
 #include "text_mode.h"
 
 namespace common {
@@ -19,6 +20,7 @@ constexpr size_t kMinContent = layout::kMinReformat;   // a shorter line is not 
 constexpr size_t kCutAt = layout::kCutOffset;          // a longer line keeps this many bytes
 constexpr size_t kDateAt = layout::kDateBegin;         // MM/DD/YY at 23 to 30
 constexpr size_t kDateEnd = layout::kDateBegin + layout::kDateBytes;
+constexpr size_t kDecidingBytes = kDateEnd + 1;      // no rule looks further into a line, but at its length
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 bool IsBlank(uint8_t c) { return c == ' '; }
@@ -96,6 +98,11 @@ struct LineGroup {
   void Add(uint64_t line) {
     if (count < 3) first[count] = line;
     ++count;
+  }
+  // The lines of a later stretch, whose line numbers count from `offset`.
+  void Join(const LineGroup& later, uint64_t offset) {
+    for (uint64_t k = 0; k < later.count && k < 3 && count + k < 3; ++k) first[count + k] = later.first[k] + offset;
+    count += later.count;
   }
   // "lines 12, 40", "lines 12, 40, 41 and 3 more"; empty for one line.
   std::string Numbers() const {
@@ -208,7 +215,11 @@ std::string_view AfterFirstEof(std::string_view raw) {
   return at == std::string_view::npos ? std::string_view() : raw.substr(at + 1);
 }
 
-bool Damages(ListTag tag) {
+namespace {
+
+// Whether a finding of the kind damages the list; SIZE does only where the
+// comma goes into the field.
+bool DamagingTag(ListTag tag) {
   switch (tag) {
     case ListTag::NoName:
     case ListTag::Heading:
@@ -226,24 +237,28 @@ bool Damages(ListTag tag) {
   return false;
 }
 
-std::vector<ListFinding> FindListFindings(std::string_view rawList, const TidyRun& run, Details details) {
-  const bool full = details == Details::Full;
-  std::vector<ListFinding> out;
-  std::vector<NoNameLine> noNames;
-  LineGroup moved, empty;
-  bool anyEntry = false;    // an entry line above: continuation lines belong to it, pass-through lines move
-  bool namedEntry = false;  // an entry line with a name above: the lines of another format count from there
-  uint64_t linesAfterNamed = 0, noNamesAfterNamed = 0;
+}  // namespace
 
-  // DOS text mode ends the list at its first 0x1A and drops every CR; the
-  // line feeds, and so the line numbers, stay where they are.
-  const uint8_t* const raw = reinterpret_cast<const uint8_t*>(rawList.data());
-  const size_t eof = rawList.find(static_cast<char>(platform::kEndOfFile));
-  const size_t end = eof == std::string_view::npos ? rawList.size() : eof;
+namespace {
+
+// One stretch of whole lines of the list, looked at on its own: the
+// findings that depend only on the line, with line numbers counted within
+// the stretch, and what the stretches before it decide about the rest.
+struct PartScan {
+  uint64_t lines = 0;           // as text mode reads them
+  bool endsInLineFeed = true;   // its last line has one (or it has none)
+  uint64_t firstEntry = 0;      // the line of its first entry line; 0 for none
+  uint64_t firstNamed = 0;      // the line of its first entry line with a name; 0 for none
+  uint64_t linesAfterNamed = 0, noNamesAfterNamed = 0;
+  std::vector<ListFinding> found;  // in line order; ORPHAN only before its first entry
+  std::vector<NoNameLine> noNames;
+  LineGroup movedBefore, movedAfter;  // pass-through lines before and after its first entry
+  LineGroup empty;
+};
+
+void ScanPart(const uint8_t* raw, size_t pos, size_t end, const TidyRun& run, bool full, PartScan& part) {
   Bytes crless;  // a line with a CR inside it, as text mode reads it
   uint64_t number = 0;
-  bool endsInLineFeed = true;  // the text as text mode reads it is empty or ends in a line feed
-  size_t pos = 0;
   while (pos < end) {
     const void* lf = std::memchr(raw + pos, '\n', end - pos);
     const size_t lineEnd = lf ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - raw) : end;
@@ -252,59 +267,141 @@ std::vector<ListFinding> FindListFindings(std::string_view rawList, const TidyRu
     const uint8_t* p = raw + pos;
     size_t n = bodyEnd - pos;
     pos = lf ? lineEnd + 1 : end;
-    if (n > 0 && std::memchr(p, platform::kCr, n)) {
+    // A CR within the line shifts the bytes behind it. Only the first bytes
+    // decide a line's findings, and its length only past 256 bytes: a CR
+    // further on in a shorter line leaves it at least as long as they are.
+    const size_t head = std::min(n, kDecidingBytes);
+    if (std::memchr(p, platform::kCr, n > kCutAt ? n : head)) {
       crless.assign(p, p + n);
       n = platform::DropCrs(crless.data(), n);
       p = crless.data();
     }
     if (n == 0 && !lf) break;  // CRs only: nothing that text mode reads
     ++number;
-    endsInLineFeed = lf != nullptr;
-    if (namedEntry) ++linesAfterNamed;
+    part.endsInLineFeed = lf != nullptr;
+    if (part.firstNamed > 0) ++part.linesAfterNamed;
 
     switch (ClassOf(n > 0 ? p[0] : platform::kLf)) {
       case LineClass::Entry: {
-        anyEntry = true;
+        if (part.firstEntry == 0) part.firstEntry = number;
         const EntryLine e{p, n};
         if (e.BlankName()) {
-          noNames.push_back({number, e.CutBytes(), e.GetsComma()});
-          if (namedEntry) ++noNamesAfterNamed;
+          part.noNames.push_back({number, e.CutBytes(), e.GetsComma()});
+          if (part.firstNamed > 0) ++part.noNamesAfterNamed;
           break;
         }
-        namedEntry = true;
+        if (part.firstNamed == 0) part.firstNamed = number;
         if (!e.DateForm() && !e.HasSizeField()) {
           // Taken for an entry although it is none: a heading.
           if (Touches(e.CutBytes(), e.GetsComma(), run))
-            out.push_back({ListTag::Heading, number,
-                           full ? "no size or date, yet an entry: " + WhatTidylistDoes(e.CutBytes(), e.GetsComma(), run)
-                                : std::string(),
-                           {}});
+            part.found.push_back({ListTag::Heading, number,
+                                  full ? "no size or date, yet an entry: " +
+                                             WhatTidylistDoes(e.CutBytes(), e.GetsComma(), run)
+                                       : std::string(),
+                                  {}});
           break;
         }
         if (run.reformat && e.CutBytes() > 0)
-          out.push_back({ListTag::Cut, number, full ? CutDetail(e) : std::string(), {}});
+          part.found.push_back({ListTag::Cut, number, full ? CutDetail(e) : std::string(), {}});
         else if (run.reformat && e.Reformatted() &&
-                 (!IsBlank(e.at(kDropped)) || !(e.BlankAfter13() || e.RightAlignedSize())))
-          out.push_back({ListTag::Size, number, full ? SizeDetail(e) : std::string(), {}});
-        else if (run.sort && run.byDate && !e.ValidDate())
-          out.push_back({ListTag::Date, number, full ? DateDetail(e) : std::string(), {}});
+                 (!IsBlank(e.at(kDropped)) || !(e.BlankAfter13() || e.RightAlignedSize()))) {
+          part.found.push_back({ListTag::Size, number, full ? SizeDetail(e) : std::string(), {}});
+          // Byte 13 not blank: the line gets no comma and is left as it is.
+          part.found.back().damages = IsBlank(e.at(kDropped));
+        } else if (run.sort && run.byDate && !e.ValidDate())
+          part.found.push_back({ListTag::Date, number, full ? DateDetail(e) : std::string(), {}});
         break;
       }
       case LineClass::Continuation:
-        if (!anyEntry)
-          out.push_back({ListTag::Orphan, number,
-                         full ? "a continuation line above the first entry: it stays at the top, apart from the entries"
-                              : std::string(),
-                         {}});
+        // An orphan unless an earlier stretch has an entry line.
+        if (part.firstEntry == 0)
+          part.found.push_back(
+              {ListTag::Orphan, number,
+               full ? "a continuation line above the first entry: it stays at the top, apart from the entries"
+                    : std::string(),
+               {}});
         break;
       case LineClass::Empty:
-        empty.Add(number);
+        part.empty.Add(number);
         break;
       case LineClass::PassThrough:
-        if (anyEntry) moved.Add(number);
+        (part.firstEntry == 0 ? part.movedBefore : part.movedAfter).Add(number);
         break;
     }
   }
+  part.lines = number;
+}
+
+}  // namespace
+
+std::vector<ListFinding> FindListFindings(std::string_view rawList, const TidyRun& run, Details details,
+                                          WorkPool* pool, uint64_t partBytes) {
+  const bool full = details == Details::Full;
+  // DOS text mode ends the list at its first 0x1A and drops every CR; the
+  // line feeds, and so the line numbers, stay where they are.
+  const uint8_t* const raw = reinterpret_cast<const uint8_t*>(rawList.data());
+  const size_t size = rawList.size();
+  const size_t count =
+      pool && size >= 2 * partBytes ? static_cast<size_t>(std::min<uint64_t>(size / partBytes, 256)) : 1;
+  std::vector<size_t> marks(count, std::string_view::npos);
+  ForEachPart(pool, count, [&](size_t k) {
+    const size_t begin = size * k / count, end = size * (k + 1) / count;
+    marks[k] = rawList.substr(begin, end - begin).find(static_cast<char>(platform::kEndOfFile));
+    if (marks[k] != std::string_view::npos) marks[k] += begin;
+  });
+  const size_t eof = *std::min_element(marks.begin(), marks.end());
+  const size_t end = eof == std::string_view::npos ? size : eof;
+
+  // Stretches of whole lines: each boundary moved to behind the next line feed.
+  std::vector<size_t> bounds(count + 1, end);
+  bounds[0] = 0;
+  for (size_t k = 1; k < count; ++k) {
+    size_t at = std::max(bounds[k - 1], end * k / count);
+    if (at > 0 && at < end && raw[at - 1] != '\n') {
+      const void* lf = std::memchr(raw + at, '\n', end - at);
+      at = lf ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - raw) + 1 : end;
+    }
+    bounds[k] = at;
+  }
+  std::vector<PartScan> parts(count);
+  ForEachPart(pool, count, [&](size_t k) { ScanPart(raw, bounds[k], bounds[k + 1], run, full, parts[k]); });
+
+  // The stretches joined in order, their line numbers counted from the
+  // list's start. What an earlier stretch holds decides the orphans, the
+  // moved lines before a stretch's first entry, and where another format's
+  // lines are counted from.
+  std::vector<ListFinding> out;
+  std::vector<NoNameLine> noNames;
+  LineGroup moved, empty;
+  bool anyEntry = false, named = false;
+  uint64_t offset = 0, linesAfterNamed = 0, noNamesAfterNamed = 0;
+  bool endsInLineFeed = true;
+  for (PartScan& part : parts) {
+    for (ListFinding& f : part.found) {
+      if (f.tag == ListTag::Orphan && anyEntry) continue;
+      f.line += offset;
+      if (f.tag != ListTag::Size) f.damages = DamagingTag(f.tag);
+      out.push_back(std::move(f));
+    }
+    for (const NoNameLine& nn : part.noNames) noNames.push_back({nn.line + offset, nn.cut, nn.comma});
+    if (anyEntry) moved.Join(part.movedBefore, offset);
+    moved.Join(part.movedAfter, offset);
+    empty.Join(part.empty, offset);
+    if (named) {
+      linesAfterNamed += part.lines;
+      noNamesAfterNamed += part.noNames.size();
+    } else if (part.firstNamed > 0) {
+      named = true;
+      linesAfterNamed = part.linesAfterNamed;
+      noNamesAfterNamed = part.noNamesAfterNamed;
+    }
+    anyEntry = anyEntry || part.firstEntry > 0;
+    if (part.lines > 0) endsInLineFeed = part.endsInLineFeed;
+    offset += part.lines;
+    std::vector<ListFinding>().swap(part.found);
+    std::vector<NoNameLine>().swap(part.noNames);
+  }
+  const uint64_t number = offset;
 
   // Nameless lines stand before the other findings of their line; a list
   // whose lines after the first named entry are mostly nameless has its
@@ -327,6 +424,7 @@ std::vector<ListFinding> FindListFindings(std::string_view rawList, const TidyRu
       merged.push_back({ListTag::NoName, nn.line,
                         full ? "an entry without a name: " + WhatTidylistDoes(nn.cut, nn.comma, run) : std::string(),
                         {}});
+      merged.back().damages = true;
     }
     while (f < out.size()) merged.push_back(std::move(out[f++]));
     out.swap(merged);
@@ -345,6 +443,7 @@ std::vector<ListFinding> FindListFindings(std::string_view rawList, const TidyRu
                              : std::string(),
                         full ? empty.Numbers() : std::string()});
   for (ListFinding& f : lineWide) {
+    f.damages = DamagingTag(f.tag);
     const auto at = std::upper_bound(out.begin(), out.end(), f.line,
                                      [](uint64_t line, const ListFinding& g) { return line < g.line; });
     out.insert(at, std::move(f));

@@ -31,13 +31,21 @@ struct ListFinding {
   uint64_t line = 0;   // 1-based physical line, as text-mode reading gives them
   std::string detail;  // what TIDYLIST does, one line of printable ASCII, no line number
   std::string lines;   // a finding for several lines: "lines 12, 40, 41 and 3 more"; else empty
+  bool damages = false;  // see Damages
 };
 
 enum class Details { Full, None };
 
+class WorkPool;
+
+// Below twice this many bytes a list is looked at in one part: more threads
+// would cost more than they save.
+inline constexpr uint64_t kFindingPartBytes = 2 << 20;
+
 // `rawList`: the list's bytes as they stand on disk (CRs, an end-of-file
 // mark and what follows it included). With Details::None the findings come
-// without their texts, for a caller that only counts them.
+// without their texts, for a caller that only counts them. A pool shares the
+// lines out in parts; the findings are the same with or without one.
 //
 // One line gets at most one of NO-NAME, HEADING, CUT, SIZE and DATE, the
 // first in that order that the run's options leave. With /NT nothing is cut
@@ -50,12 +58,15 @@ enum class Details { Full, None };
 // NO-NAME findings. The findings come in line order; AFTER-EOF, at the line
 // of the mark, last.
 std::vector<ListFinding> FindListFindings(std::string_view rawList, const TidyRun& run,
-                                          Details details = Details::Full);
+                                          Details details = Details::Full, WorkPool* pool = nullptr,
+                                          uint64_t partBytes = kFindingPartBytes);
 
 // Whether what the finding says TIDYLIST does loses bytes, moves a line
-// away from the entry it belongs to, or puts a comma into what is no size.
-bool Damages(ListTag tag);
-inline bool Damages(const ListFinding& finding) { return Damages(finding.tag); }
+// away from the entry it belongs to, or puts a comma into what is no size:
+// CUT, NO-NAME, HEADING, MOVED, FORMAT, and SIZE where the comma goes into
+// the field (a size field that begins at offset 13 gets none, and its line
+// stays as it is). DATE, EMPTY, ORPHAN and AFTER-EOF never do.
+inline bool Damages(const ListFinding& finding) { return finding.damages; }
 
 // What follows the first 0x1A of `raw` (empty when it holds none).
 std::string_view AfterFirstEof(std::string_view raw);

@@ -17,6 +17,7 @@
 #include "sort.h"
 #include "test_file.h"
 #include "text_mode.h"
+#include "work_pool.h"
 #include "write_entries.h"
 
 namespace common {
@@ -315,6 +316,12 @@ TEST(ListFindings, AListOfIndentedDescriptionsIsOneFormatFinding) {
     ExpectPrintable(found);
     EXPECT_EQ(Tags(found), c.tags);
   }
+  // The lines counted across the parts of a list shared out over threads.
+  WorkPool pool(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Tags(FindListFindings(c.list, c.run, Details::Full, &pool, 40)), c.tags);
+  }
   const std::vector<ListFinding> format = FindListFindings(IndentedList(3, 6), ByName());
   ASSERT_EQ(format.size(), 1u);
   EXPECT_EQ(format[0].detail,
@@ -386,10 +393,34 @@ TEST(ListFindings, TheRunsOptionsDecideTheFindings) {
 
 TEST(ListFindings, WhatDamagesAList) {
   // Lost bytes, a line torn from its entry, a comma in what is no size.
-  for (ListTag tag : {ListTag::Cut, ListTag::NoName, ListTag::Heading, ListTag::Size, ListTag::Moved, ListTag::Format})
-    EXPECT_TRUE(Damages(tag)) << Name(tag);
-  for (ListTag tag : {ListTag::Date, ListTag::Empty, ListTag::Orphan, ListTag::AfterEof})
-    EXPECT_FALSE(Damages(tag)) << Name(tag);
+  struct Case {
+    std::string what, list;
+    const char* tag;
+    bool damages;
+  };
+  const std::string first = Good("FIRST.ZIP") + "\n";
+  const Case cases[] = {
+      {"a cut", first + Good("FOO.ZIP", std::string(225, 'x')) + "\n", "CUT 2", true},
+      {"a nameless line", first + "              Games and more\n" + first, "NO-NAME 2", true},
+      {"a heading", "Files for the Games area\n" + first, "HEADING 1", true},
+      {"a comma in the wrong place", first + E("FOO.ZIP", " 123456 ", "01/02/95", "Desc") + "\n", "SIZE 2", true},
+      {"a size field that begins at offset 13 is left as it is",
+       first + E("FOO.ZIP", "12345678", "01/02/95", "Desc") + "\n", "SIZE 2", false},
+      {"a moved line", first + "\xC4\xC4\n", "MOVED 2", true},
+      {"another format", IndentedList(2, 3), "FORMAT 3", true},
+      {"a bad date", first + E("FOO.ZIP", Size("1"), "13/01/95", "Desc") + "\n", "DATE 2", false},
+      {"an empty line", first + "\n" + first, "EMPTY 2", false},
+      {"an orphan", "\x02 lost\n" + first, "ORPHAN 1", false},
+      {"text after the mark", first + "\x1A" "later\n", "AFTER-EOF 2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (Details details : {Details::Full, Details::None}) {
+      const std::vector<ListFinding> found = FindListFindings(c.list, ByDate(), details);
+      ASSERT_EQ(Tags(found), std::vector<std::string>{c.tag});
+      EXPECT_EQ(Damages(found[0]), c.damages);
+    }
+  }
 }
 
 TEST(ListFindings, TextAfterTheEndOfFileMark) {
@@ -448,8 +479,10 @@ TEST(ListFindings, AnyBytesGiveOrderedOneLineFindingsAsTextModeReadsThem) {
   // Lines of random bytes, line feeds, CRs and the bytes that decide a
   // line's class made frequent. A CR anywhere, as DOS text mode drops it,
   // changes nothing: the findings of the raw bytes are those of the text
-  // that text mode reads, whatever the options.
+  // that text mode reads, whatever the options, and with the lines shared
+  // out over threads.
   std::mt19937 rng(7);
+  WorkPool pool(4);
   const uint8_t frequent[] = {'\n', ' ', 0x02, ',', '/', '0', '9', 'A', 0x00, 0xC4, '\r', '\r'};
   int withCr = 0;
   for (int round = 0; round < 2000; ++round) {
@@ -476,6 +509,14 @@ TEST(ListFindings, AnyBytesGiveOrderedOneLineFindingsAsTextModeReadsThem) {
         EXPECT_LE(found[k - 1].line, found[k].line);
       }
     }
+    // Shared out over threads in parts of a few lines, the same findings.
+    const std::vector<ListFinding> inParts = FindListFindings(raw, run, Details::Full, &pool, 16);
+    ASSERT_EQ(Tags(inParts), Tags(found)) << raw;
+    for (size_t k = 0; k < found.size(); ++k) {
+      EXPECT_EQ(inParts[k].detail, found[k].detail);
+      EXPECT_EQ(inParts[k].lines, found[k].lines);
+      EXPECT_EQ(Damages(inParts[k]), Damages(found[k]));
+    }
     // The text as text mode reads it, with what followed the mark.
     const std::string afterMark = raw.find('\x1A') == std::string::npos ? "" : raw.substr(raw.find('\x1A'));
     const std::vector<ListFinding> ofText = FindListFindings(text + afterMark, run);
@@ -483,6 +524,7 @@ TEST(ListFindings, AnyBytesGiveOrderedOneLineFindingsAsTextModeReadsThem) {
     for (size_t k = 0; k < found.size(); ++k) {
       EXPECT_EQ(Tags({found[k]}), Tags({ofText[k]}));
       EXPECT_EQ(found[k].detail, ofText[k].detail);
+      EXPECT_EQ(Damages(found[k]), Damages(ofText[k]));
     }
   }
   EXPECT_GT(withCr, 1000);

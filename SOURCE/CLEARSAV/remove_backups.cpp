@@ -17,11 +17,33 @@ using common::Fill;
 using common::Say;
 using common::SayLine;
 
+namespace {
+
+// The host path of a name in an open folder, for standard error.
+std::string InFolder(const common::Context& context, platform::Folder& folder, const std::string& name) {
+  std::string path = folder.path();
+  if (path.empty() || path.back() != context.files.Separator()) path.push_back(context.files.Separator());
+  return path + name;
+}
+
+// A backup whose folder could not be looked into may still be there: said
+// as a backup that could not go.
+bool CouldNotLook(const common::Context& context, const common::AreaPaths& paths, const platform::Status& why) {
+  Say(context.console, Fill(text::kRemoving, paths.backup));
+  Say(context.console, Fill(text::kErrorRemoving, paths.backup));
+  common::Complain(context.console, context.program, why);
+  return false;
+}
+
+}  // namespace
+
 bool ClearArea(const common::Context& context, const std::string& directory) {
   const common::AreaPaths paths = common::AreaPathsOf(directory);
   std::unique_ptr<platform::Folder> folder;
-  if (!context.files.OpenFolder(paths.directory, folder).ok()) {
+  const platform::Status opened = context.files.OpenFolder(paths.directory, folder);
+  if (!opened.ok()) {
     // No folder, no backup to remove: as for a missing backup, nothing more is said.
+    if (opened.failure() != platform::Failure::NotFound) return CouldNotLook(context, paths, opened);
     Say(context.console, Fill(text::kRemoving, paths.backup));
     return true;
   }
@@ -35,15 +57,22 @@ bool ClearArea(const common::Context& context, const std::string& directory) {
 
   // Without a list that is a file, the backup is the only copy of the area's
   // list: a link that leads nowhere (a share not mounted), a folder, a pipe.
+  // Two lists that differ only in letter case are lists all the same.
   common::AreaNames names;
-  common::NamesSpeltLike(*folder, names);  // a list that cannot be looked up is no list: the backup stays
+  const platform::Status spelt = common::NamesSpeltLike(*folder, names);
+  if (!spelt.ok() && spelt.failure() != platform::Failure::Ambiguous) return CouldNotLook(context, paths, spelt);
   platform::FileInfo list;
-  const bool listIsFile = folder->Stat(names.list, false, list).ok() && list.type == platform::NodeType::File;
+  const platform::Status looked = folder->Stat(names.list, false, list);
+  if (!looked.ok() && looked.failure() != platform::Failure::NotFound) return CouldNotLook(context, paths, looked);
+  const bool listIsFile = looked.ok() && list.type == platform::NodeType::File;
   std::string backupOnDisk;
   const platform::Status found = folder->Find(names.backup, backupOnDisk);
   if (!listIsFile && found.ok()) {
+    // A lost list is news for a person, not a success.
     Say(context.console, Fill(text::kBackupKept, paths.backup));
-    return true;
+    common::Complain(context.console, context.program, InFolder(context, *folder, backupOnDisk),
+                     "kept: SFFILES.BBS is missing, this is the only copy");
+    return false;
   }
   Say(context.console, Fill(text::kRemoving, paths.backup));
   if (!found.ok()) {

@@ -125,6 +125,9 @@ class Folder {
   // An existing regular file, for reading; never through a symbolic link
   // (IsLink), never a folder, pipe or device (NotAFile).
   virtual Status OpenRead(std::string_view name, Share share, std::unique_ptr<File>& file) = 0;
+  // An existing regular file, for appending to; as OpenRead, never through
+  // a symbolic link.
+  virtual Status OpenAppend(std::string_view name, Share share, std::unique_ptr<File>& file) = 0;
   // A new file for writing; Exists when the name is there in any letter case.
   virtual Status CreateNew(std::string_view name, Share share, std::unique_ptr<File>& file) = 0;
   // A new file without a name, which vanishes unless it is given one;

@@ -48,6 +48,9 @@ class FolderWrapper : public Folder {
   Status OpenRead(std::string_view name, Share share, std::unique_ptr<File>& file) override {
     return base_->OpenRead(name, share, file);
   }
+  Status OpenAppend(std::string_view name, Share share, std::unique_ptr<File>& file) override {
+    return base_->OpenAppend(name, share, file);
+  }
   Status CreateNew(std::string_view name, Share share, std::unique_ptr<File>& file) override {
     return base_->CreateNew(name, share, file);
   }

@@ -299,6 +299,20 @@ class PosixFolder final : public Folder {
     return Adopt(fd, shown, share, file);
   }
 
+  Status OpenAppend(std::string_view name, Share share, std::unique_ptr<File>& file) override {
+    file.reset();
+    const FoundName found = Lookup(name);
+    if (!found.exists) return found.status;
+    const std::string shown = Shown(found.onDisk);
+    const int fd = openat(fd_, found.onDisk.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == ELOOP) return Status(Failure::IsLink, error, shown, reason::kIsLink);
+      return FromErrno(error, shown);
+    }
+    return Adopt(fd, shown, share, file);
+  }
+
   Status CreateNew(std::string_view name, Share share, std::unique_ptr<File>& file) override {
     file.reset();
     const FoundName found = Lookup(name);

@@ -672,6 +672,24 @@ class Win32Folder final : public Folder {
     return Status();
   }
 
+  Status OpenAppend(std::string_view name, Share share, std::unique_ptr<File>& file) override {
+    file.reset();
+    const Name n = In(name);
+    if (!n.status.ok()) return n.status;
+    const DWORD access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    const DWORD shareFlags = ShareOf(share) | FILE_SHARE_DELETE;
+    // The name itself, never what a link leads to.
+    Handle h(CreateFileW(n.system.c_str(), access, shareFlags, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                         nullptr));
+    if (!h.valid()) return FromError(GetLastError(), n.shown);
+    BY_HANDLE_FILE_INFORMATION f;
+    const Status s = CheckRegular(h.get(), n.shown, f);
+    if (!s.ok()) return s;
+    if (IsLinkOpen(h.get(), f.dwFileAttributes)) return Own(Failure::IsLink, n.shown, reason::kIsLink);
+    file = std::make_unique<Win32File>(h.Release(), n.shown, access, shareFlags, IdentityOf(f), true);
+    return Status();
+  }
+
   Status CreateNew(std::string_view name, Share share, std::unique_ptr<File>& file) override {
     file.reset();
     const Name n = In(name);

@@ -11,6 +11,7 @@
 #include "fixtures.h"
 #include "in_process.h"
 #include "list_replacement.h"
+#include "remove_backups.h"
 #include "run_driver.h"
 
 namespace {
@@ -215,6 +216,94 @@ TEST_P(LateAppends, EachProtectionAloneAndNeither) {
     EXPECT_EQ(Get("AREA1/SFFILES.TDL"), c.backup);
     EXPECT_EQ(r.out.find(kHeldNote) != std::string::npos, c.heldNote) << r.out;
   }
+}
+
+// CLEARSAV removes backups: what was written to one after the last run
+// goes to the end of the list first, on a line of its own, and a backup that
+// another program still holds open for writing stays.
+TEST_P(LateAppends, ClearsavAddsWhatWasWrittenLateBeforeItRemovesTheBackup) {
+  struct Case {
+    const char* what;
+    std::string list;  // before CLEARSAV, its last line without a line end or with an end mark
+    bool letGo;
+    int status;
+    std::string listAfter;
+    bool backupStays;
+  } cases[] = {
+      {"a writer that let go", kNew, true, 0, kNew + kLate, false},
+      {"a writer that still holds it", kNew, false, 1, kNew + kLate, true},
+      {"a last line without its end", kNew.substr(0, kNew.size() - 2), true, 0, kNew + kLate, false},
+      {"a list with an end mark", kNew + "\x1A", true, 1, kNew + "\x1A", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const int handle = memory_->HoldFile("AREA1/SFFILES.BBS");
+    After(Op::SyncFolder, 1, [&] {
+      memory_->AppendHeld(handle, kLate);
+      if (c.letGo) memory_->ReleaseHeld(handle);
+    });
+    ASSERT_EQ(Tidylist().status, 0);
+    ASSERT_EQ(Get("AREA1/SFFILES.TDL"), kOld + kLate);
+    memory_->Overwrite("AREA1/SFFILES.BBS", c.list);
+    faulty_->Clear();
+    InProcessRun r = RunInProcess(clearsav::RemoveBackups, *faulty_, {"BBS.CFG"});
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_EQ(Get("AREA1/SFFILES.BBS"), c.listAfter);
+    EXPECT_EQ(Get("AREA1/SFFILES.TDL").has_value(), c.backupStays);
+    EXPECT_EQ(r.out.find(kLateNote) != std::string::npos, c.listAfter != c.list) << r.out;
+    EXPECT_TRUE(AllDurable());
+    if (c.status == 1) {
+      EXPECT_NE(r.err, "");
+    }
+    // Again: nothing is added twice.
+    r = RunInProcess(clearsav::RemoveBackups, *faulty_, {"BBS.CFG"});
+    EXPECT_EQ(Get("AREA1/SFFILES.BBS"), c.listAfter);
+    EXPECT_EQ(r.out.find("Bytes Written To"), std::string::npos) << r.out;
+  }
+}
+
+// A power cut after any call of CLEARSAV's merge: the entry written late is
+// in the list, or still in the backup beyond its count (so that the next run
+// adds it), never in neither; a run after the cut finishes the job.
+TEST_P(LateAppends, ClearsavCutAfterEveryCallKeepsTheLateEntry) {
+  auto prepare = [&] {
+    SetUp();
+    memory_->Put("AREA1/SFFILES.BBS", kNew);
+    memory_->Put("AREA1/SFFILES.TDL", kOld + kLate);
+    memory_->SetMark("AREA1/SFFILES.TDL", common::kTakenMark, kOld.size());
+    memory_->MakeAllDurable();
+  };
+  prepare();
+  ASSERT_EQ(RunInProcess(clearsav::RemoveBackups, *faulty_, {"BBS.CFG"}).status, 0);
+  ASSERT_EQ(Get("AREA1/SFFILES.BBS"), kNew + kLate);
+  uint64_t calls = 0;
+  for (int k = 0; k < testing_support::kOpCount; ++k) calls += faulty_->CountIn("/AREA1", static_cast<Op>(k));
+  int images = 0;
+  for (uint64_t n = 1; n <= calls; ++n) {
+    prepare();
+    std::vector<MemoryFileSystem::Image> left;
+    faulty_->CutAfter(n, [&] { left = memory_->DurableImages(); }, "/AREA1");
+    RunInProcess(clearsav::RemoveBackups, *faulty_, {"BBS.CFG"});
+    ASSERT_TRUE(faulty_->Cut()) << n;
+    for (const MemoryFileSystem::Image& image : left) {
+      ++images;
+      const std::string list = image.files.count("AREA1/SFFILES.BBS") ? image.files.at("AREA1/SFFILES.BBS") : "";
+      ASSERT_TRUE(list == kNew || list == kNew + kLate) << n;
+      auto backup = image.files.find("AREA1/SFFILES.TDL");
+      const bool pending = backup != image.files.end() && backup->second == kOld + kLate &&
+                           image.marks.count("AREA1/SFFILES.TDL") &&
+                           image.marks.at("AREA1/SFFILES.TDL").at(common::kTakenMark) == kOld.size();
+      EXPECT_TRUE(list == kNew + kLate || pending) << "cut after call " << n << ": the late entry is lost";
+      memory_->RestoreImage(image);
+      faulty_->Clear();
+      EXPECT_EQ(RunInProcess(clearsav::RemoveBackups, *faulty_, {"BBS.CFG"}).status, 0) << n;
+      const std::string now = *Get("AREA1/SFFILES.BBS");
+      EXPECT_TRUE(now == kNew + kLate || now == kNew + kLate + kLate) << n;  // twice at most
+      EXPECT_FALSE(Get("AREA1/SFFILES.TDL")) << n;
+    }
+  }
+  EXPECT_GT(images, static_cast<int>(calls));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cpus, LateAppends, ::testing::Values(1u, 4u),

@@ -292,6 +292,18 @@ class MemoryFileSystem::MemFolder final : public platform::Folder {
     return OpenNode(fs_, f.node, Shown(f.onDisk), share, file);
   }
 
+  Status OpenAppend(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
+    Guard g(fs_);
+    file.reset();
+    const Found f = FindIn(*node_, name);
+    if (!f.node) return Err(f.failure, Shown(f.onDisk), f.reason);
+    if (f.node->type == NodeType::Link) return Err(Failure::IsLink, Shown(f.onDisk), platform::reason::kIsLink);
+    if (f.node->type != NodeType::File) return Err(Failure::NotAFile, Shown(f.onDisk), platform::reason::kNotAFile);
+    if (f.node->exclusiveOpens > 0) return Err(Failure::Busy, Shown(f.onDisk), platform::reason::kHeldOpen);
+    file = std::make_unique<MemFile>(fs_, f.node, Shown(f.onDisk), true, share);
+    return Status();
+  }
+
   Status CreateNew(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
     Guard g(fs_);
     file.reset();

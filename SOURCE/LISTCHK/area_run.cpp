@@ -10,6 +10,7 @@
 #include "area_path.h"
 #include "dos_name.h"
 #include "list_findings.h"
+#include "list_replacement.h"
 #include "messages.h"
 #include "read_list.h"
 
@@ -80,6 +81,27 @@ std::string InFolder(std::string folderPath, char separator) {
   return folderPath;
 }
 
+// SFFILES.TDL as the last run left it: the bytes beyond the count it kept
+// there were written after that run (the next run adds them to the list),
+// and a program that holds it open for writing writes there still.
+void CheckOldList(platform::Folder& area, const std::string& shown, Report& report) {
+  std::string name;
+  if (!area.Find(common::kBackupName, name).ok()) return;
+  std::unique_ptr<platform::File> backup;
+  platform::FileInfo info, list;
+  uint64_t taken = 0;
+  const bool sameAsList = area.Stat(common::kListName, false, list).ok();
+  if (area.OpenRead(name, platform::Share::DenyNone, backup).ok() && backup->Info(info).ok() &&
+      !(sameAsList && info.SameFile(list)) && backup->GetMark(common::kTakenMark, taken).ok() && info.size > taken)
+    report.Add(Tag::Late, shown, name,
+               "(" + std::to_string(info.size - taken) +
+                   " bytes written after the last run: the next run adds them to the list)");
+  backup.reset();
+  bool written = false;
+  if (area.WrittenByAnother(name, written).ok() && written)
+    report.Add(Tag::Late, shown, name, "(held open for writing by another program, which writes into it)");
+}
+
 }  // namespace
 
 void RunArea(platform::FileSystem& files, const std::string& directory, bool byDate, Report& report, AlsoIn& alsoIn) {
@@ -116,6 +138,7 @@ void RunArea(platform::FileSystem& files, const std::string& directory, bool byD
   report.CountEntries(list.entries);
   const std::string listName = ListNameOnDisk(*area);
   alsoIn.AddArea(shown, listName, CheckArea(shown, listName, list, folder, findings, report));
+  CheckOldList(*area, shown, report);
 }
 
 }  // namespace listchk

@@ -16,6 +16,8 @@ const char* TagText(Tag tag) {
       return "NO-NAME";
     case Tag::NoList:
       return "NO-LIST";
+    case Tag::Late:
+      return "LATE";
     case Tag::Format:
       return "FORMAT";
     case Tag::Heading:

@@ -20,6 +20,7 @@ enum class Tag {
   AlsoIn,
   NoName,
   NoList,
+  Late,  // an old list that another program wrote to after the last run, or still writes to
   // What TIDYLIST would do to the lines (list_findings.h), and the header it would read.
   Format,
   Heading,
@@ -32,7 +33,7 @@ enum class Tag {
   Empty,
   Header,
 };
-inline constexpr int kTagCount = 16;
+inline constexpr int kTagCount = 17;
 inline constexpr size_t kTagWidth = 11;  // the width that "MISSING    /srv/bbs/area1/FOO.ZIP" shows
 
 const char* TagText(Tag tag);

@@ -148,6 +148,9 @@ class Folder {
   virtual Status Link(std::string_view existing, std::string_view name) = 0;
   // Files only, never a folder.
   virtual Status Delete(std::string_view name) = 0;
+  // Whether another program holds the file open for writing; Unsupported
+  // where that cannot be told (as for DeleteUnlessWritten).
+  virtual Status WrittenByAnother(std::string_view name, bool& written) = 0;
   // As Delete, unless another program holds the file open for writing: then
   // Busy, and the name stays. Where that cannot be told (no leases here, or
   // not this user's file) it is deleted as by Delete.

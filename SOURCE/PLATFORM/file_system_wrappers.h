@@ -64,6 +64,7 @@ class FolderWrapper : public Folder {
   Status Link(std::string_view existing, std::string_view name) override { return base_->Link(existing, name); }
   Status Delete(std::string_view name) override { return base_->Delete(name); }
   Status DeleteUnlessWritten(std::string_view name) override { return base_->DeleteUnlessWritten(name); }
+  Status WrittenByAnother(std::string_view name, bool& written) override { return base_->WrittenByAnother(name, written); }
   Status Sync() override { return base_->Sync(); }
 
   Folder& base() { return *base_; }

@@ -446,6 +446,30 @@ class PosixFolder final : public Folder {
     return Status();
   }
 
+  Status WrittenByAnother(std::string_view name, bool& written) override {
+    written = false;
+    const FoundName found = Lookup(name);
+    if (!found.exists) return found.status;
+    const std::string shown = Shown(found.onDisk);
+#if defined(__linux__) && defined(F_SETLEASE)
+    if (fs_.options().noLeases) return Own(Failure::Unsupported, shown, reason::kNoLeases);
+    const int fd = openat(fd_, found.onDisk.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FromErrno(errno, shown);
+    IgnoreLeaseBreaks();
+    Status s;
+    if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+      fcntl(fd, F_SETLEASE, F_UNLCK);
+    else if (errno == EAGAIN || errno == EWOULDBLOCK)
+      written = true;
+    else
+      s = Status(Failure::Unsupported, errno, shown, SystemText(errno));
+    close(fd);
+    return s;
+#else
+    return Own(Failure::Unsupported, shown, reason::kNoLeases);
+#endif
+  }
+
   Status DeleteUnlessWritten(std::string_view name) override {
 #if defined(__linux__) && defined(F_SETLEASE)
     const FoundName found = Lookup(name);

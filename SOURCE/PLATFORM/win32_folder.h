@@ -35,6 +35,11 @@ class Win32Folder final : public Folder {
   Status List(std::vector<DirEntry>& entries) override;
   Status OpenRead(std::string_view name, Share share, std::unique_ptr<File>& file) override;
   Status OpenAppend(std::string_view name, Share share, std::unique_ptr<File>& file) override;
+  // A file held open for writing refuses our open of it here: nothing to tell.
+  Status WrittenByAnother(std::string_view name, bool& written) override {
+    written = false;
+    return Status(Failure::Unsupported, 0, std::string(name), reason::kNoLeases);
+  }
   Status CreateNew(std::string_view name, Share share, std::unique_ptr<File>& file) override;
   Status CreateUnnamed(std::unique_ptr<File>& file) override;
   Status GiveName(File&, std::string_view name) override;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "add_entries.h"
+#include "check_lists.h"
 #include "faulty_file_system.h"
 #include "fixtures.h"
 #include "in_process.h"
@@ -304,6 +305,36 @@ TEST_P(LateAppends, ClearsavCutAfterEveryCallKeepsTheLateEntry) {
     }
   }
   EXPECT_GT(images, static_cast<int>(calls));
+}
+
+// LISTCHK says what stands in the backup beyond its count, and that another
+// program still holds it open for writing; an area held back by --careful
+// keeps its backup as it is, and LISTCHK goes on saying so.
+TEST_P(LateAppends, ListchkReportsWhatWasWrittenLate) {
+  const int handle = memory_->HoldFile("AREA1/SFFILES.BBS");
+  After(Op::SyncFolder, 1, [&] { memory_->AppendHeld(handle, kLate); });
+  ASSERT_EQ(Tidylist().status, 0);
+  faulty_->Clear();
+  const std::string late = "LATE       /AREA1/SFFILES.TDL (" + std::to_string(kLate.size()) +
+                           " bytes written after the last run: the next run adds them to the list)\n";
+  const std::string held = "LATE       /AREA1/SFFILES.TDL (held open for writing by another program, which writes into it)\n";
+  InProcessRun r = RunInProcess(listchk::CheckLists, *faulty_, {"BBS.CFG"});
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find(late + held), std::string::npos) << r.out;
+  memory_->ReleaseHeld(handle);
+  r = RunInProcess(listchk::CheckLists, *faulty_, {"BBS.CFG"});
+  EXPECT_NE(r.out.find(late), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(held), std::string::npos) << r.out;
+
+  // A list that --careful holds back: nothing is merged, the backup stays.
+  const std::string heading = "Files of the games area\r\n";
+  memory_->Overwrite("AREA1/SFFILES.BBS", heading + kNew);
+  r = Tidylist({"--careful"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(Get("AREA1/SFFILES.BBS"), heading + kNew);
+  EXPECT_EQ(Get("AREA1/SFFILES.TDL"), kOld + kLate);
+  r = RunInProcess(listchk::CheckLists, *faulty_, {"BBS.CFG"});
+  EXPECT_NE(r.out.find(late), std::string::npos) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cpus, LateAppends, ::testing::Values(1u, 4u),

@@ -142,6 +142,10 @@ class FaultyFileSystem::FaultyFolder final : public platform::FolderWrapper {
   platform::Status Delete(std::string_view name) override {
     return Call(Op::Delete, [&] { return FolderWrapper::Delete(name); });
   }
+  platform::Status WrittenByAnother(std::string_view name, bool& written) override {
+    written = false;
+    return Call(Op::Stat, [&] { return FolderWrapper::WrittenByAnother(name, written); });
+  }
   platform::Status DeleteUnlessWritten(std::string_view name) override {
     return Call(Op::Delete, [&] { return FolderWrapper::DeleteUnlessWritten(name); });
   }

@@ -395,6 +395,16 @@ class MemoryFileSystem::MemFolder final : public platform::Folder {
     return Status();
   }
 
+  Status WrittenByAnother(std::string_view name, bool& written) override {
+    Guard g(fs_);
+    written = false;
+    const Found f = FindIn(*node_, name);
+    if (!f.node) return Err(f.failure, Shown(f.onDisk), f.reason);
+    if (!fs_.options_.leases) return Err(Failure::Unsupported, Shown(f.onDisk), platform::reason::kNoLeases);
+    written = f.node->writers > 0;
+    return Status();
+  }
+
   Status DeleteUnlessWritten(std::string_view name) override {
     {
       Guard g(fs_);

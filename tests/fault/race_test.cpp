@@ -240,6 +240,75 @@ TEST(Races, AnOpenAppendCloseProcessorOnManyAreasNeverStopsARun) {
               appends);
 }
 
+// A BBS node keeps SFFILES.BBS open for appending across the night and
+// writes one entry at a random moment during TIDYLIST's run or after it; it
+// lets go, or still holds the file, when CLEARSAV and a second TIDYLIST
+// run: every entry is in SFFILES.BBS afterwards, or in a backup that is
+// still held open and that a note names. With and without /NB.
+TEST(Races, AHeldHandleAppenderThenClearsavAndTidylist) {
+  Scratch areas;
+  const std::string oldList = List(2000);
+  int rounds = 0, inBackup = 0, merged = 0;
+  for (bool backup : {true, false}) {
+    for (int round = 0; round < 60; ++round) {
+      areas.Restore({{"BBS.CFG", "T\r\nS\r\nNAME\r\nUP\r\n"}, {"UP/SFFILES.BBS", oldList}});
+      const std::string list = (areas.dir() / "UP/SFFILES.BBS").string();
+      const bool letGo = round % 2 == 0;
+      int go[2], done[2];
+      ASSERT_EQ(pipe(go), 0);
+      ASSERT_EQ(pipe(done), 0);
+      const std::string entry = "LATE" + std::to_string(10000 + round).substr(1) + ".ZIP      1  12/24/25  written late\r\n";
+      const pid_t node = fork();
+      if (node == 0) {
+        const int fd = open(list.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        char c = 0;
+        if (fd < 0 || write(go[1], "r", 1) != 1) _exit(1);
+        usleep(static_cast<useconds_t>((round * 7919) % 20000));  // during the run, or after it
+        if (write(fd, entry.data(), entry.size()) != static_cast<ssize_t>(entry.size())) _exit(1);
+        if (write(done[1], "w", 1) != 1) _exit(1);
+        if (letGo) close(fd);
+        if (read(go[0], &c, 1) < 0) _exit(1);  // until told to go
+        _exit(0);
+      }
+      char c = 0;
+      ASSERT_EQ(read(go[0], &c, 1), 1);
+      std::vector<std::string> args{"BBS.CFG"};
+      if (!backup) args.push_back("/NB");
+      const ChildResult first = RunChild(areas.dir(), ShippedTidylist(), args);
+      ASSERT_EQ(read(done[0], &c, 1), 1);  // written by now
+      const ChildResult clear = RunChild(areas.dir(), ShippedClearsav(), {"BBS.CFG"});
+      const ChildResult second = RunChild(areas.dir(), ShippedTidylist(), args);
+      ASSERT_EQ(write(go[1], "g", 1), 1);
+      waitpid(node, nullptr, 0);
+      for (int fd : {go[0], go[1], done[0], done[1]}) close(fd);
+      ++rounds;
+      ASSERT_TRUE(first.Exited() && clear.Exited() && second.Exited());
+      EXPECT_EQ(first.status, 0) << first.output;
+      EXPECT_EQ(second.status, 0) << second.output;
+      const std::string name = entry.substr(0, 12);
+      const Files after = areas.Snapshot();
+      const std::string now = after.count("UP/SFFILES.BBS") ? after.at("UP/SFFILES.BBS") : "";
+      if (now.find(name) != std::string::npos) {
+        ++merged;
+        continue;
+      }
+      // Not in the list: only where a writer still holds the old file, in
+      // the backup that the runs kept and named.
+      const std::string kept = after.count("UP/SFFILES.TDL") ? after.at("UP/SFFILES.TDL") : "";
+      EXPECT_NE(kept.find(name), std::string::npos) << "round " << round << ": " << name << " is lost\n"
+                                                    << first.output << clear.output << second.output;
+      EXPECT_FALSE(letGo) << "round " << round << ": a writer that let go, and its entry not in the list";
+      EXPECT_NE((clear.output + second.output).find("Another Program Holds It Open!!"), std::string::npos)
+          << clear.output << second.output;
+      ++inBackup;
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  std::printf("[ race ] %d nights with a node holding the list: %d entries in the list, %d in a backup still held "
+              "open and named\n",
+              rounds, merged, inBackup);
+}
+
 // An upload processor that writes its list anew and renames it over
 // SFFILES.BBS, as editors and many tools save, while TIDYLIST or LISTADD
 // works: every entry it wrote is in the list afterwards (the exchange is

@@ -92,10 +92,12 @@ void CheckOldList(platform::Folder& area, const std::string& shown, Report& repo
   uint64_t taken = 0;
   const bool sameAsList = area.Stat(common::kListName, false, list).ok();
   if (area.OpenRead(name, platform::Share::DenyNone, backup).ok() && backup->Info(info).ok() &&
-      !(sameAsList && info.SameFile(list)) && backup->GetMark(common::kTakenMark, taken).ok() && info.size > taken)
-    report.Add(Tag::Late, shown, name,
-               "(" + std::to_string(info.size - taken) +
-                   " bytes written after the last run: the next run adds them to the list)");
+      !(sameAsList && info.SameFile(list)) && backup->GetMark(common::kTakenMark, taken).ok() && info.size > taken) {
+    std::string detail = "(";
+    detail += std::to_string(info.size - taken);
+    detail += " bytes written after the last run: the next run adds them to the list)";
+    report.Add(Tag::Late, shown, name, detail);
+  }
   backup.reset();
   bool written = false;
   if (area.WrittenByAnother(name, written).ok() && written)

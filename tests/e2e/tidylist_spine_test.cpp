@@ -378,8 +378,9 @@ TEST_F(TidylistRun, CarefulLeavesAListInAnotherBoardsFormatAsItWas) {
   const std::string tail = "* NOTE: 1 Area Was Not Processed: 2!!\n" + kAllDone;
   ASSERT_GE(r.output.size(), tail.size());
   EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
-  EXPECT_EQ(r.errors.rfind("tidylist: " + (dir_ / "FOREIGN/SFFILES.BBS").string() + ": left as it was: ", 0), 0u)
-      << r.errors;
+  EXPECT_EQ(r.errors.rfind("tidylist: ", 0), 0u) << r.errors;
+  EXPECT_NE(r.errors.find("SFFILES.BBS: left as it was: "), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find(" findings would damage it (run listchk)\n"), std::string::npos) << r.errors;
 }
 
 // On every CPU count, and pinned to one, where the area is done at its turn.

@@ -14,6 +14,7 @@
 #include "bytes.h"
 #include "entry_table.h"
 #include "file_system.h"
+#include "list_findings.h"
 #include "list_gen.h"
 #include "load_list.h"
 #include "sort.h"
@@ -304,5 +305,31 @@ void BM_WriteNewList(benchmark::State& state) {
 BENCHMARK(BM_WriteNewList)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The findings of the old list, from its bytes as they stand on disk: the
+// one more pass that a careful run makes before it changes anything. Only
+// counted (no texts), and with every text as LISTCHK prints them, on
+// `threads` threads.
+void BM_ListFindings(benchmark::State& state) {
+  const common::Details details = state.range(0) != 0 ? common::Details::Full : common::Details::None;
+  common::WorkPool* pool = Pool(static_cast<unsigned>(state.range(1)));
+  const common::Bytes& raw = DiskList();
+  const std::string_view bytes(reinterpret_cast<const char*>(raw.data()), raw.size());
+  size_t found = 0;
+  for (auto _ : state) {
+    const std::vector<common::ListFinding> findings =
+        common::FindListFindings(bytes, common::TidyRun(), details, pool);
+    found = findings.size();
+    benchmark::DoNotOptimize(findings.data());
+  }
+  state.counters["findings"] = static_cast<double>(found);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * raw.size()));
+  PerEntry(state);
+}
+BENCHMARK(BM_ListFindings)
+    ->ArgNames({"texts", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 8}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

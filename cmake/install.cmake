@@ -25,6 +25,17 @@ install(FILES README.md DESTINATION ${TIDYLIST_DOC_DIR})
 install(FILES examples/BBS.CFG DESTINATION ${TIDYLIST_EXAMPLES_DIR})
 install(DIRECTORY examples/UPLOADS examples/GAMES DESTINATION ${TIDYLIST_EXAMPLES_DIR})
 
+# The license: the package's machine-readable copyright file, or beside the
+# programs in the Windows zip, where --version says it is.
+include(${CMAKE_CURRENT_LIST_DIR}/copyright.cmake)
+if(WIN32)
+  configure_file(LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE WIN32)
+  install(FILES ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
+else()
+  tidylist_copyright(${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/copyright)
+  install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${TIDYLIST_DOC_DIR})
+endif()
+
 if(WIN32)
   install(FILES doc/WINDOWS.md DESTINATION ${TIDYLIST_DOC_DIR})
 
@@ -32,7 +43,11 @@ if(WIN32)
   find_program(TIDYLIST_MANDOC mandoc)
   if(TIDYLIST_MANDOC)
     set(html_pages "")
-    foreach(page tidylist.1 clearsav.1 listchk.1 listadd.1 sffiles.bbs.5)
+    set(manual_pages "")
+    foreach(program ${TIDYLIST_INSTALLED_PROGRAMS})
+      list(APPEND manual_pages ${program}.1)
+    endforeach()
+    foreach(page ${manual_pages} sffiles.bbs.5)
       set(html ${CMAKE_BINARY_DIR}/manual/${page}.html)
       add_custom_command(OUTPUT ${html}
         COMMAND ${CMAKE_COMMAND} -DMANDOC=${TIDYLIST_MANDOC} -DPAGE=${CMAKE_CURRENT_SOURCE_DIR}/doc/man/${page}
@@ -62,7 +77,29 @@ if(WIN32)
     endforeach()
   endif()
 else()
-  install(DIRECTORY examples/cron examples/systemd DESTINATION ${TIDYLIST_EXAMPLES_DIR})
+  # The cron line and the systemd units name the folder the programs are
+  # installed in: known only when they are, since `cmake --install --prefix`
+  # and the package each choose one for the same build.
+  install(FILES examples/systemd/tidylist.timer DESTINATION ${TIDYLIST_EXAMPLES_DIR}/systemd)
+  install(CODE "
+    set(TIDYLIST_BIN \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    # A .tar.gz is made in CPack's scratch folder and unpacked anywhere: its
+    # examples name the usual place, /usr/local.
+    if(CMAKE_INSTALL_PREFIX MATCHES \"/_CPack_Packages/\")
+      set(TIDYLIST_BIN /usr/local/${CMAKE_INSTALL_BINDIR})
+    endif()
+    # cron's own PATH is /usr/bin:/bin; the install's bin folder goes in front.
+    if(TIDYLIST_BIN STREQUAL \"/usr/bin\" OR TIDYLIST_BIN STREQUAL \"/bin\")
+      set(TIDYLIST_PATH /usr/bin:/bin)
+    else()
+      set(TIDYLIST_PATH \"\${TIDYLIST_BIN}:/usr/bin:/bin\")
+    endif()
+    foreach(example cron/tidylist.cron systemd/tidylist.service)
+      set(to \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TIDYLIST_EXAMPLES_DIR}/\${example}\")
+      message(STATUS \"Installing: \${to}\")
+      configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/examples/\${example}.in\" \"\${to}\" @ONLY)
+    endforeach()
+  ")
   # Installed, the demo runs the installed tidylist on a scratch copy of the example.
   install(PROGRAMS examples/run-demo.sh DESTINATION ${TIDYLIST_EXAMPLES_DIR})
 

@@ -2,8 +2,11 @@
 # Checks the Debian package as a sysop gets it: builds the Release .deb in a
 # scratch build folder, unpacks it into a scratch root with dpkg -x, runs the
 # installed tidylist on a copy of the installed example (the package's copy is
-# read-only) and compares the new lists with the expected bytes. Then lints
-# every manual page in doc/man: groff and mandoc must print nothing.
+# read-only) and compares the new lists with the expected bytes. The nightly
+# job as installed, after `cmake --install` into a scratch prefix and from the
+# .deb: the cron line run with nothing but its own PATH, the systemd units
+# checked by systemd-analyze. The license where --version says it is. Then
+# lints every manual page in doc/man: groff and mandoc must print nothing.
 #
 #   bash tests/package-check.sh        (PACKAGE_BUILD_DIR keeps the build folder)
 set -euo pipefail
@@ -12,7 +15,7 @@ expected="$here/tests/package/expected"
 
 # --- tools -------------------------------------------------------------------
 need=()
-for pkg in cmake g++ dpkg-dev groff-base mandoc gzip libarchive-dev; do
+for pkg in cmake g++ dpkg-dev groff-base mandoc gzip libarchive-dev systemd; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -116,6 +119,65 @@ check "listall on the example: status 0, the expected text" \
 status=0
 TMPDIR="$scratch" PATH="$bin:$PATH" bash "$doc/examples/run-demo.sh" >/dev/null 2>&1 || status=$?
 check "the installed demo runs" test "$status" -eq 0
+
+# --- the license ----------------------------------------------------------------
+copyright_ok() {  # the machine-readable form, with the whole MIT text
+  head -1 "$1" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+    grep -qx 'Copyright: 2026 The tidylist authors' "$1" && grep -qx 'License: Expat' "$1" &&
+    grep -q '^ THE SOFTWARE IS PROVIDED "AS IS"' "$1" && [ "$(grep -c '^ \.$' "$1")" -eq 2 ]
+}
+check "the package's copyright file" copyright_ok "$doc/copyright"
+versions_ok() {
+  for p in "${programs[@]}"; do
+    [ "$("$bin/$p" --version | sed -n 2p)" = "License MIT: see /usr/share/doc/tidylist/copyright" ] || return 1
+  done
+}
+check "--version names the license" versions_ok
+
+# --- the nightly job as installed ------------------------------------------------
+# The cron line as cron runs it: the environment empty but for the crontab's
+# own PATH, the board's folder where the example has /srv/bbs. `from` and
+# `to` move a path of the package into the scratch root it was unpacked in.
+cron_job() {  # cron_job CRONTAB BOARD [FROM TO]
+  local crontab="$1" board="$2" from="${3:-}" to="${4:-}" path line
+  path="$(sed -n 's/^PATH=//p' "$crontab")"
+  line="$(grep -E '^[0-9*]' "$crontab" | sed -E 's/^([^ ]+ +){5}//')"
+  [ -n "$path" ] && [ -n "$line" ] || { echo "no PATH= or no job in $crontab"; return 1; }
+  [ -z "$from" ] || path="${path//$from/$to}"
+  line="${line//\/srv\/bbs/$board}"
+  env -i HOME="$scratch" PATH="$path" /bin/sh -c "$line" >"$board/cron.mail" 2>&1
+}
+nightly() {  # nightly ID NAME BIN DOC [FROM TO]: the installed cron line and units
+  local id="$1" name="$2" bin="$3" docs="$4" from="${5:-}" to="${6:-}" board="$scratch/board-$1"
+  mkdir "$board"
+  cp -R "$docs/examples/BBS.CFG" "$docs/examples/UPLOADS" "$docs/examples/GAMES" "$board"
+  chmod -R u+w "$board"
+  check "$name: the cron line runs with its own PATH" cron_job "$docs/examples/cron/tidylist.cron" "$board" "$from" "$to"
+  # cron mails only what needs a person: here the findings of listchk (status 2).
+  check "$name: the cron job tidied the lists and mailed listchk's findings" \
+    bash -c 'cmp -s "$1/tidylist.log" "$2/tidylist.out" && cmp -s "$1/UPLOADS/SFFILES.BBS" "$2/UPLOADS/SFFILES.BBS" &&
+             cmp -s "$1/GAMES/SFFILES.BBS" "$2/GAMES/SFFILES.BBS" && cmp -s "$1/cron.mail" "$1/listchk.txt" &&
+             grep -q "^MISSING " "$1/listchk.txt"' _ "$board" "$expected"
+  # systemd-analyze looks at the first command only, and at none behind "-":
+  # every command's program must be there and executable.
+  local units="$scratch/units-$id"
+  mkdir "$units"
+  for unit in tidylist.service tidylist.timer; do
+    if [ -z "$from" ]; then cp "$docs/examples/systemd/$unit" "$units/"; else sed "s#$from#$to#g" "$docs/examples/systemd/$unit" >"$units/$unit"; fi
+  done
+  check "$name: systemd-analyze verify --man=no on the units" \
+    bash -c 'out="$(cd "$1" && systemd-analyze verify --man=no tidylist.service tidylist.timer 2>&1)" &&
+             [ -z "$out" ] || { printf "%s\n" "$out"; exit 1; }' _ "$units"
+  check "$name: every command of the service is the installed program" \
+    bash -c 'n=0; while read -r program; do [ "$program" = "$2/${program##*/}" ] && [ -x "$program" ] || exit 1;
+             n=$((n + 1)); done < <(sed -n "s/^ExecStart=-\{0,1\}\([^ ]*\).*/\1/p" "$1/tidylist.service"); [ "$n" -eq 2 ]' \
+    _ "$units" "$bin"
+}
+command -v systemd-analyze >/dev/null || { echo "package-check.sh: systemd-analyze is missing (Debian: systemd)" >&2; exit 1; }
+prefix="$scratch/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+nightly prefix "cmake --install" "$prefix/bin" "$prefix/share/doc/tidylist"
+nightly deb "the .deb" "$root/usr/bin" "$doc" /usr/bin "$root/usr/bin"
 
 # --- the manual pages ----------------------------------------------------------
 lint() {

@@ -11,6 +11,7 @@ inline constexpr const char* kUsage = "\xFE" " USAGE: CLEARSAV [Config File]";
 inline constexpr const char* kRemoving = "Removing %s\n";
 inline constexpr const char* kBackupKept = "* NOTE: %s Kept: SFFILES.BBS Is Missing!!\n";
 inline constexpr const char* kErrorRemoving = "* NOTE: Error Removing %s!!\n";
+inline constexpr const char* kLateNotAdded = "* NOTE: %s Kept: Run TIDYLIST To Add What Was Written To It After The Last Run!!\n";
 inline constexpr const char* kAllDone = "\xFE" " All Done!  Thank You For Using TIDYLIST!!";
 
 inline constexpr const char* kHelp =
@@ -26,9 +27,10 @@ inline constexpr const char* kHelp =
     "its area has no SFFILES.BBS that is a regular file: it may be the only\n"
     "copy of the list. There are no options.\n"
     "\n"
-    "Exit status: 0 every backup removed or kept as said, 1 after a fatal error\n"
-    "or when a backup could not be removed or an area was busy (the reason is\n"
-    "also on standard error).\n"
+    "Exit status: 0 every backup removed or not there; 1 after a fatal error, or\n"
+    "when a backup was kept as the only copy of a list, could not be removed,\n"
+    "or its folder could not be looked into, or an area was busy (the reason\n"
+    "is also on standard error).\n"
     "See the manual: man clearsav\n";
 
 }  // namespace clearsav::text

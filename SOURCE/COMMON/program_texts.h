@@ -28,9 +28,17 @@ inline std::string Banner(std::string_view name, std::string_view credit, Banner
   return out;
 }
 
-// What --version prints: the program's own name and the version.
+// Where the license stands once installed: the package's copyright file, or
+// beside the programs in the Windows zip.
+#ifdef _WIN32
+inline constexpr const char* kLicense = "License MIT: see LICENSE.txt";
+#else
+inline constexpr const char* kLicense = "License MIT: see /usr/share/doc/tidylist/copyright";
+#endif
+
+// What --version prints: the program's own name and the version, then the license.
 inline std::string VersionLine(std::string_view program) {
-  return std::string(program) + " " + kVersion + "\n";
+  return std::string(program) + " " + kVersion + "\n" + kLicense + "\n";
 }
 
 inline constexpr const char* kCommandLineError = "* NOTE: Command Line ERROR!!  Program Halting!";

@@ -20,6 +20,7 @@
 #include "parallel.h"
 #include "program_texts.h"
 #include "replacement_messages.h"
+#include "root_folder.h"
 #include "say.h"
 #include "text_mode.h"
 
@@ -74,11 +75,24 @@ AreaOutcome PrepareAdditions(const common::Context& context, platform::Clock& cl
 // no entry names, at the end of the old list's text.
 class AddProducer final : public common::ListProducer {
  public:
-  AddProducer(const common::Context& context, platform::Clock& clock, const std::string& directory,
+  AddProducer(const common::Context& context, platform::Clock& clock, long areaNumber, const std::string& directory,
               const AddOptions& options, platform::Folder& folder)
-      : context_(context), clock_(clock), directory_(directory), options_(options), folder_(folder) {}
+      : context_(context), clock_(clock), areaNumber_(areaNumber), directory_(directory), options_(options),
+        folder_(folder) {}
 
   bool Make(common::OldList& old) override {
+    // A first list in the root folder would list a disk's top folder: an
+    // empty area line names it.
+    if (old.missing && common::IsRootFolder(folder_.path())) {
+      Say(context_.console, "\n");
+      Say(context_.console, Fill(text::kRootFolder, areaNumber_));
+      common::Complain(context_.console, context_.program,
+                       context_.files.HostPath(common::AreaPathsOf(directory_).list),
+                       "no first list is made in the root folder");
+      done_ = true;
+      prepared_ = AreaOutcome::Noted;
+      return false;
+    }
     if (Prepare(old.bytes) != AreaOutcome::Done) return false;
     made_ = true;
     Report(context_.console, additions_, options_.write, folder_.path());
@@ -140,6 +154,7 @@ class AddProducer final : public common::ListProducer {
 
   const common::Context& context_;
   platform::Clock& clock_;
+  const long areaNumber_;
   const std::string& directory_;
   const AddOptions& options_;
   platform::Folder& folder_;
@@ -169,7 +184,7 @@ AreaOutcome AddToArea(const common::Context& context, platform::Clock& clock, lo
       common::SayOutcome(console, context.program, paths, replacement.outcome(), true);
       return AreaOutcome::Stop;
     }
-    producer = std::make_unique<AddProducer>(context, clock, directory, options, replacement.folder());
+    producer = std::make_unique<AddProducer>(context, clock, areaNumber, directory, options, replacement.folder());
     const common::Outcome& prepared = replacement.Prepare(*producer);
     const common::Outcome& o = prepared.result == common::Result::Done ? replacement.Commit() : prepared;
     const bool said = producer->made() || producer->held() != AreaOutcome::Done;

@@ -3,37 +3,25 @@
 #include <algorithm>
 #include <cstring>
 
-#include "area_check.h"
+#include "area_list.h"
 #include "dos_name.h"
-#include "list_names.h"
 #include "messages.h"
 #include "say.h"
+#include "unlisted_files.h"
 #include "text_mode.h"
 
 namespace listadd {
 namespace {
 
+using common::AreaList;
 using common::Fill;
-using listchk::AreaList;
-using listchk::TakeNames;
-using listchk::UnlistedFiles;
+using common::UnlistedFiles;
 
 // A file modified this recently may still be an upload in progress; its
 // processor adds its own entry. A time ahead of ours by less than this is
 // such a file on a server whose clock runs ahead; one further ahead is a
 // wrong date, and the file is added with it.
 constexpr int64_t kSettleNs = 10LL * 60 * 1000000000;
-
-// The list as DOS text mode reads it, for the names its entries hold.
-AreaList ListedNames(const common::Bytes& raw) {
-  AreaList list;
-  const void* eof = raw.empty() ? nullptr : std::memchr(raw.data(), platform::kEndOfFile, raw.size());
-  const size_t end = eof ? static_cast<size_t>(static_cast<const uint8_t*>(eof) - raw.data()) : raw.size();
-  list.text.assign(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(end));
-  list.text.resize(platform::DropCrs(list.text.data(), list.text.size()));
-  TakeNames(list);
-  return list;
-}
 
 }  // namespace
 
@@ -48,18 +36,11 @@ const char* OriginName(Origin origin) {
   return nullptr;
 }
 
-bool IsDescriptionFile(std::string_view name) {
-  for (Origin origin : {Origin::FileIdDiz, Origin::DescSdi, Origin::FilesBbs, Origin::DescriptIon})
-    if (platform::EqualIgnoringCaseAZ(name, OriginName(origin))) return true;
-  return false;
-}
-
 std::vector<Candidate> FindCandidates(const common::Bytes& raw, const std::vector<platform::DirEntry>& folder,
                                       const std::string& folderPath, char separator) {
-  const AreaList list = ListedNames(raw);
+  const AreaList list = common::AreaListOf(raw);
   std::vector<Candidate> candidates;
   for (std::string_view name : UnlistedFiles(list, folder)) {
-    if (IsDescriptionFile(name)) continue;
     Candidate c;
     c.name = std::string(name);
     c.folded = platform::UpperCasedAZ(name);

@@ -37,9 +37,6 @@ struct Candidate {
   std::string entry;  // the lines to add; empty when it gets none
 };
 
-// Description files lying loose in the folder are no files of the area.
-bool IsDescriptionFile(std::string_view name);
-
 // The files of `folder` (as listed) that no entry of the list `raw` names,
 // but for the description files, in the bytewise order of their upper-cased
 // names; two that differ only in letter case are both skipped with a note.

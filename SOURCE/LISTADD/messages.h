@@ -32,6 +32,7 @@ inline constexpr const char* kDescriptionFileUnreadable = "* NOTE: Error Reading
 // With /NW, under each entry that would be added with a description.
 inline constexpr const char* kDescriptionFrom = "  (description from %s)\n";
 inline constexpr const char* kRecent = "* NOTE: %d Files Changed In The Last 10 Minutes Were Left For Later In %s!!\n";
+inline constexpr const char* kRootFolder = "* NOTE: Area %d Skipped: It Names The Root Folder!!\n";
 inline constexpr const char* kCopyInstead = "* NOTE: Area %s Has No SFFILES.BBS But Has %s: Nothing Added!!\n";
 inline constexpr const char* kFolderUnreadable = "* NOTE: Error Reading Folder %s!!  Program Halting!\n";
 

@@ -4,9 +4,9 @@
 
 namespace listchk {
 
-void AlsoIn::AddArea(std::string folderPath, const std::vector<DistinctName>& names) {
+void AlsoIn::AddArea(std::string folderPath, std::string listName, const std::vector<DistinctName>& names) {
   const uint32_t area = static_cast<uint32_t>(areas_.size());
-  areas_.push_back(std::move(folderPath));
+  areas_.push_back(Area{std::move(folderPath), std::move(listName)});
   seen_.reserve(seen_.size() + names.size());
   for (const DistinctName& n : names) {
     auto [it, added] = seen_.try_emplace(n.key);
@@ -14,7 +14,7 @@ void AlsoIn::AddArea(std::string folderPath, const std::vector<DistinctName>& na
     if (added) {
       seen.firstArea = area;
       seen.firstLine = n.line;
-      ShortName::Exact(n.spelling, seen.spelling);
+      common::ShortName::Exact(n.spelling, seen.spelling);
       continue;
     }
     if (seen.shared == kNotShared) {
@@ -37,10 +37,14 @@ void AlsoIn::ReportAll(Report& report) const {
     std::string detail = "(also in ";
     for (size_t i = 0; i < s->others.size(); ++i) {
       if (i > 0) detail += ", ";
-      detail += areas_[s->others[i]];
+      detail += areas_[s->others[i]].folder;
     }
     detail += ")";
-    report.Add(Tag::AlsoIn, areas_[s->seen->firstArea], s->seen->spelling.view(), detail);
+    const Area& first = areas_[s->seen->firstArea];
+    const std::string_view name = s->seen->spelling.view();
+    const std::string listPath = first.folder + first.list;
+    const std::string message = std::string(name) + " " + detail;
+    report.Add(Finding{Tag::AlsoIn, first.folder, name, detail, listPath, s->seen->firstLine, message});
   }
 }
 

@@ -21,8 +21,8 @@ namespace listchk {
 class AlsoIn {
  public:
   // One checked area: its folder's host path with the separator at its end,
-  // and its names, each once.
-  void AddArea(std::string folderPath, const std::vector<DistinctName>& names);
+  // its list's name as it stands on disk, and its names, each once.
+  void AddArea(std::string folderPath, std::string listName, const std::vector<DistinctName>& names);
   void ReportAll(Report& report) const;
 
  private:
@@ -31,16 +31,20 @@ class AlsoIn {
     uint32_t firstArea = 0;
     uint32_t shared = kNotShared;  // index into shared_
     uint64_t firstLine = 0;
-    ShortName spelling;  // as the first area spells it
+    common::ShortName spelling;  // as the first area spells it
   };
   struct Shared {
     const Seen* seen = nullptr;    // nodes of the table stay where they are
     std::vector<uint32_t> others;  // the later areas, in configuration order
   };
-  std::vector<std::string> areas_;
+  struct Area {
+    std::string folder;  // with its separator
+    std::string list;    // the list's name on disk
+  };
+  std::vector<Area> areas_;
   // Names are never removed: their nodes come from an arena that goes as a whole.
   std::pmr::monotonic_buffer_resource arena_;
-  std::pmr::unordered_map<ShortName, Seen, ShortNameHash> seen_{&arena_};
+  std::pmr::unordered_map<common::ShortName, Seen, common::ShortNameHash> seen_{&arena_};
   std::vector<Shared> shared_;
 };
 

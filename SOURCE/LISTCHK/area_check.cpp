@@ -7,9 +7,14 @@
 #include <utility>
 
 #include "area_path.h"
+#include "unlisted_files.h"
 
 namespace listchk {
 namespace {
+
+using common::ListTag;
+using common::ShortName;
+using common::ShortNameHash;
 
 // What stands in the folder under a name, in the order in which one of two
 // spellings of it wins over the other: a file over anything, and a dangling
@@ -38,31 +43,35 @@ const char* ToolFileDetail(const ShortName& folded) {
   return nullptr;
 }
 
-std::string LineNumbers(uint64_t first, const std::vector<uint64_t>& more = {}) {
-  std::string out = more.empty() ? "(line " : "(lines ";
+std::string LineNumbers(uint64_t first, const std::vector<uint64_t>& more) {
+  std::string out = "(lines ";
   out += std::to_string(first);
   for (uint64_t line : more) out += ", " + std::to_string(line);
   out += ")";
   return out;
 }
 
-Tag TagOf(LineTag tag) {
+Tag TagOf(ListTag tag) {
   switch (tag) {
-    case LineTag::Heading:
+    case ListTag::NoName:
+      return Tag::NoName;
+    case ListTag::Heading:
       return Tag::Heading;
-    case LineTag::Size:
-      return Tag::Size;
-    case LineTag::Date:
-      return Tag::Date;
-    case LineTag::Cut:
+    case ListTag::Cut:
       return Tag::Cut;
-    case LineTag::AfterEof:
+    case ListTag::Size:
+      return Tag::Size;
+    case ListTag::Date:
+      return Tag::Date;
+    case ListTag::AfterEof:
       return Tag::AfterEof;
-    case LineTag::Orphan:
+    case ListTag::Orphan:
       return Tag::Orphan;
-    case LineTag::Moved:
+    case ListTag::Moved:
       return Tag::Moved;
-    case LineTag::Empty:
+    case ListTag::Format:
+      return Tag::Format;
+    case ListTag::Empty:
       break;
   }
   return Tag::Empty;
@@ -70,30 +79,10 @@ Tag TagOf(LineTag tag) {
 
 }  // namespace
 
-std::vector<std::string_view> UnlistedFiles(const AreaList& list, const std::vector<platform::DirEntry>& folder) {
-  std::pmr::monotonic_buffer_resource arena;
-  std::pmr::unordered_map<ShortName, bool, ShortNameHash> listed(&arena);
-  listed.reserve(list.named.size());
-  for (const ListedName& n : list.named) {
-    ShortName key;
-    ShortName::Folded(n.name, key);  // a name field holds at most 12 bytes
-    listed[key] = true;
-  }
-  std::vector<std::string_view> unlisted;
-  for (const platform::DirEntry& e : folder) {
-    if (OnDiskOf(e) != OnDisk::File) continue;
-    ShortName key;
-    // A name longer than 12 bytes cannot be in any entry line: it stays unlisted.
-    if (ShortName::Folded(e.name, key) && (ToolFileDetail(key) || listed.count(key))) continue;
-    unlisted.push_back(e.name);
-  }
-  std::sort(unlisted.begin(), unlisted.end());  // string_view compares bytes as unsigned
-  return unlisted;
-}
-
-std::vector<DistinctName> CheckArea(std::string_view folderPath, std::string_view listName, const AreaList& list,
-                                    const std::vector<platform::DirEntry>& folder, const std::vector<LineFinding>& lines,
-                                    Report& report) {
+std::vector<DistinctName> CheckArea(std::string_view folderPath, std::string_view listName,
+                                    const common::AreaList& list, const std::vector<platform::DirEntry>& folder,
+                                    const std::vector<common::ListFinding>& findings, Report& report) {
+  const std::string listPath = std::string(folderPath) + std::string(listName);
   // The table lives for this area only: its nodes come from one arena that
   // goes as a whole, sized once so that it never rehashes.
   std::pmr::monotonic_buffer_resource arena;
@@ -111,7 +100,7 @@ std::vector<DistinctName> CheckArea(std::string_view folderPath, std::string_vie
   std::vector<DistinctName> distinct;
   std::vector<Slot*> distinctSlots;
   std::vector<std::vector<uint64_t>> repeats;  // the lines after the first that name a file
-  for (const ListedName& n : list.named) {
+  for (const common::ListedName& n : list.named) {
     ShortName key;
     ShortName::Folded(n.name, key);  // a name field holds at most 12 bytes
     Slot& slot = slots[key];
@@ -128,43 +117,41 @@ std::vector<DistinctName> CheckArea(std::string_view folderPath, std::string_vie
     repeats[static_cast<size_t>(slot.repeats)].push_back(n.line);
   }
 
-  // The list's findings in list order: the distinct names, the blank name
-  // fields and the line findings merged by line number. A line finding never
-  // shares its line with a blank name field but for AFTER-EOF, which comes last.
-  size_t u = 0, f = 0;
-  auto noNamesBefore = [&](uint64_t line) {
-    for (;;) {
-      const bool noName = u < list.unnamed.size() && list.unnamed[u] < line;
-      const bool lineFinding = f < lines.size() && lines[f].line < line;
-      if (noName && (!lineFinding || list.unnamed[u] <= lines[f].line)) {
-        report.Add(Tag::NoName, folderPath, listName, LineNumbers(list.unnamed[u++]));
-      } else if (lineFinding) {
-        report.Add(TagOf(lines[f].tag), folderPath, listName, lines[f].detail);
-        ++f;
-      } else {
-        break;
-      }
+  // The list's findings in list order, merged with the distinct names by
+  // line number: a name's findings before the list's findings of its line.
+  size_t f = 0;
+  auto listFindingsBefore = [&](uint64_t line) {
+    for (; f < findings.size() && findings[f].line < line; ++f) {
+      const common::ListFinding& lf = findings[f];
+      const std::string where = lf.lines.empty() ? "line " + std::to_string(lf.line) : lf.lines;
+      const std::string detail = "(" + where + ": " + lf.detail + ")";
+      const std::string message = lf.lines.empty() ? lf.detail : lf.detail + " (" + lf.lines + ")";
+      report.Add(Finding{TagOf(lf.tag), folderPath, listName, detail, listPath, lf.line, message});
     }
   };
   for (size_t i = 0; i < distinct.size(); ++i) {
     const DistinctName& d = distinct[i];
     const Slot& slot = *distinctSlots[i];
-    noNamesBefore(d.line);
-    if (const char* tool = ToolFileDetail(d.key))
-      report.Add(Tag::Missing, folderPath, d.spelling, tool);
-    else if (slot.disk == OnDisk::NotAFile)
-      report.Add(Tag::Missing, folderPath, d.spelling, "(not a file)");
-    else if (slot.disk == OnDisk::Dangling)
-      report.Add(Tag::Missing, folderPath, d.spelling, "(dangling link)");
-    else if (slot.disk == OnDisk::Absent)
-      report.Add(Tag::Missing, folderPath, d.spelling);
-    if (slot.repeats >= 0)
-      report.Add(Tag::Duplicate, folderPath, d.spelling,
-                 LineNumbers(d.line, repeats[static_cast<size_t>(slot.repeats)]));
+    listFindingsBefore(d.line);
+    const char* why = ToolFileDetail(d.key);
+    if (!why && slot.disk == OnDisk::NotAFile) why = "(not a file)";
+    if (!why && slot.disk == OnDisk::Dangling) why = "(dangling link)";
+    if (why || slot.disk == OnDisk::Absent) {
+      const std::string detail = why ? why : "";
+      const std::string message = why ? std::string(d.spelling) + " " + detail : std::string(d.spelling);
+      report.Add(Finding{Tag::Missing, folderPath, d.spelling, detail, listPath, d.line, message});
+    }
+    if (slot.repeats >= 0) {
+      const std::string lines = LineNumbers(d.line, repeats[static_cast<size_t>(slot.repeats)]);
+      const std::string message = std::string(d.spelling) + " " + lines;
+      report.Add(Finding{Tag::Duplicate, folderPath, d.spelling, lines, listPath, d.line, message});
+    }
   }
-  noNamesBefore(UINT64_MAX);
+  listFindingsBefore(UINT64_MAX);
 
-  for (std::string_view name : UnlistedFiles(list, folder)) report.Add(Tag::Unlisted, folderPath, name);
+  const std::string unlisted = "no entry of " + std::string(listName) + " names it";
+  for (std::string_view name : common::UnlistedFiles(list, folder))
+    report.Add(Finding{Tag::Unlisted, folderPath, name, {}, {}, 0, unlisted});
 
   return distinct;
 }

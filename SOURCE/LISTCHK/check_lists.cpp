@@ -67,12 +67,25 @@ int Run(int argc, char** argv, const platform::Services& services) {
       return 0;
     }
   }
-  Say(common::text::Banner(text::kName, text::kCredit, common::text::BannerStyle::TrailingBlank));
+  // The options come after the configuration path, spelt exactly so.
+  ReportFormat format = ReportFormat::Console;
+  bool commandLineOk = argc >= 2;
+  for (int k = 2; k < argc; ++k) {
+    if (std::string_view(argv[k]) == "--format=gnu")
+      format = ReportFormat::Gnu;
+    else
+      commandLineOk = false;
+  }
+  // The bullet of code page 437 only where a console shows it: a pipe or a
+  // file gets plain ASCII, which any tool reads as text.
+  const std::string bullet = console.IsTerminal() ? "\xFE" : "*";
+  if (format == ReportFormat::Console)
+    Say(common::text::Banner(text::kName, text::kCredit, common::text::BannerStyle::TrailingBlank));
 
-  if (argc != 2) {
+  if (!commandLineOk) {
     SayLine(common::text::kCommandLineError);
-    SayLine(text::kUsage);
-    common::Complain(console, text::kProgram, "", "exactly one argument, the configuration file, is needed (see listchk --help)");
+    SayLine(bullet + text::kUsage);
+    common::Complain(console, text::kProgram, "", "usage: listchk CONFIG [--format=gnu] (see listchk --help)");
     return 1;
   }
 
@@ -85,15 +98,17 @@ int Run(int argc, char** argv, const platform::Services& services) {
     return 1;
   }
 
-  // Progress only where someone watches: in a file it would be noise between the findings.
-  const bool progress = console.IsTerminal();
-  Report report;
+  // Progress only where someone watches: in a file it would be noise between
+  // the findings, and an editor wants the findings alone.
+  const bool progress = console.IsTerminal() && format == ReportFormat::Console;
+  Report report(format, bullet);
   AlsoIn alsoIn;
   // TIDYLIST's own reading of the header: where its areas begin, and the sort
   // mode that the DATE findings depend on.
   const HeaderReading header = ReadHeader(ConfigStart(services.files, configPath));
   if (header.differs) {
-    report.Add(Tag::Header, {}, services.files.HostPath(configPath), header.detail);
+    const std::string shown = services.files.HostPath(configPath);
+    report.Add(Finding{Tag::Header, {}, shown, header.detail, shown, header.line, Unwrapped(header.detail)});
     Say(report.TakePending());
   }
   platform::TextReader config(*configFile);
@@ -133,7 +148,7 @@ int Run(int argc, char** argv, const platform::Services& services) {
   try {
     alsoIn.ReportAll(report);
     Say(report.TakePending());
-    Say(report.Summary());
+    if (format == ReportFormat::Console) Say(report.Summary());
   } catch (const std::bad_alloc&) {
     return OutOfMemory(console, report, false);
   }

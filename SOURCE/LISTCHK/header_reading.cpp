@@ -25,11 +25,11 @@ uint64_t LineOf(std::string_view text, size_t offset) {
   return 1 + static_cast<uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
-// Where the area lines begin: "from line 4 on", or within a line.
+// Where the area lines begin: "at line 4", or within a line.
 std::string From(std::string_view text, size_t offset) {
   const std::string line = std::to_string(LineOf(text, offset));
-  if (offset == 0 || text[offset - 1] == '\n') return "from line " + line + " on";
-  return "from the middle of line " + line + " on";
+  if (offset == 0 || text[offset - 1] == '\n') return "at line " + line;
+  return "in the middle of line " + line;
 }
 
 }  // namespace
@@ -66,11 +66,11 @@ HeaderReading ReadHeader(std::string_view text) {
   const size_t characters = (lineFeed == std::string_view::npos ? text.size() : lineFeed) - pieceAt;
   const std::string line = std::to_string(pieceRead + 1);
   const std::string most = std::to_string(kTidylistBounds[pieceRead] - 2);
-  out.detail = "(line " + line + " holds " + std::to_string(characters) + " characters, more than the " + most +
-               " that TIDYLIST reads as that line: TIDYLIST takes its area lines " + From(text, tidylist) +
-               ", CLEARSAV and LISTCHK " +
-               (others == text.size() ? std::string("find none") : From(text, others)) + "; shorten line " + line +
-               " to " + most + " characters)";
+  out.line = static_cast<uint64_t>(pieceRead + 1);
+  out.detail = "(line " + line + ": " + std::to_string(characters) + " characters, over " + most +
+               ": TIDYLIST's areas begin " + From(text, tidylist) +
+               (others == text.size() ? std::string(", the others find none") : ", the others' " + From(text, others)) +
+               ")";
   return out;
 }
 

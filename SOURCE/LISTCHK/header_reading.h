@@ -6,6 +6,7 @@
 // others do. Pure: the configuration's bytes in.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,8 @@ namespace listchk {
 struct HeaderReading {
   bool byDate = false;   // TIDYLIST sorts by date: its third read is DATE-D or DATE-A
   bool differs = false;  // TIDYLIST's area lines begin elsewhere than CLEARSAV's and LISTCHK's
-  std::string detail;    // when they differ: "(line 1 holds ...)", one line, ASCII only
+  std::string detail;    // when they differ: "(line 1: 49 characters, ...)", one line, ASCII only
+  uint64_t line = 0;     // when they differ: the header line that is too long
 };
 
 // `text`: the configuration as text mode reads it (CRs dropped, ending before

@@ -16,6 +16,10 @@ const char* TagText(Tag tag) {
       return "NO-NAME";
     case Tag::NoList:
       return "NO-LIST";
+    case Tag::Late:
+      return "LATE";
+    case Tag::Format:
+      return "FORMAT";
     case Tag::Heading:
       return "HEADING";
     case Tag::Size:
@@ -38,18 +42,45 @@ const char* TagText(Tag tag) {
   return "";
 }
 
-void Report::Add(Tag tag, std::string_view folderPath, std::string_view name, std::string_view detail) {
-  ++counts_[static_cast<int>(tag)];
-  const std::string_view text = TagText(tag);
+std::string_view Unwrapped(std::string_view detail) {
+  if (detail.size() >= 2 && detail.front() == '(' && detail.back() == ')') return detail.substr(1, detail.size() - 2);
+  return detail;
+}
+
+void Report::Add(const Finding& f) {
+  ++counts_[static_cast<int>(f.tag)];
+  const std::string_view text = TagText(f.tag);
+  if (format_ == ReportFormat::Gnu) {
+    if (f.file.empty()) {
+      pending_.append(f.folder);
+      pending_.append(f.name);
+    } else {
+      pending_.append(f.file);
+    }
+    if (f.line > 0) {
+      pending_.push_back(':');
+      pending_.append(std::to_string(f.line));
+    }
+    pending_.append(": ");
+    pending_.append(text);
+    pending_.append(": ");
+    pending_.append(f.message);
+    pending_.push_back('\n');
+    return;
+  }
   pending_.append(text);
   pending_.append(kTagWidth - text.size(), ' ');
-  pending_.append(folderPath);
-  pending_.append(name);
-  if (!detail.empty()) {
+  pending_.append(f.folder);
+  pending_.append(f.name);
+  if (!f.detail.empty()) {
     pending_.push_back(' ');
-    pending_.append(detail);
+    pending_.append(f.detail);
   }
   pending_.push_back('\n');
+}
+
+void Report::Add(Tag tag, std::string_view folder, std::string_view name, std::string_view detail) {
+  Add(Finding{tag, folder, name, detail, {}, 0, Unwrapped(detail)});
 }
 
 std::string Report::TakePending() {
@@ -66,12 +97,20 @@ bool Report::FoundAnything() const {
 }
 
 std::string Report::Summary() const {
-  std::string out = "\xFE" " Checked " + std::to_string(areas_) + " Areas And " + std::to_string(entries_) + " Entries:";
+  std::string out = bullet_ + " Checked " + std::to_string(areas_) + " Areas And " + std::to_string(entries_) +
+                    " Entries: ";
+  std::string counted;
   for (int t = 0; t < kTagCount; ++t) {
-    out += t == 0 ? " " : ", ";
-    out += std::to_string(counts_[t]) + " " + TagText(static_cast<Tag>(t));
+    if (counts_[t] == 0) continue;
+    if (!counted.empty()) counted += ", ";
+    counted += std::to_string(counts_[t]) + " " + TagText(static_cast<Tag>(t));
   }
-  out += ", " + std::to_string(skipped_) + " Areas Skipped\n";
+  if (skipped_ > 0) {
+    if (!counted.empty()) counted += ", ";
+    counted += std::to_string(skipped_) + " Areas Skipped";
+  }
+  out += counted.empty() ? "No Findings" : counted;
+  out += "\n";
   return out;
 }
 

@@ -125,6 +125,9 @@ class Folder {
   // An existing regular file, for reading; never through a symbolic link
   // (IsLink), never a folder, pipe or device (NotAFile).
   virtual Status OpenRead(std::string_view name, Share share, std::unique_ptr<File>& file) = 0;
+  // An existing regular file, for appending to; as OpenRead, never through
+  // a symbolic link.
+  virtual Status OpenAppend(std::string_view name, Share share, std::unique_ptr<File>& file) = 0;
   // A new file for writing; Exists when the name is there in any letter case.
   virtual Status CreateNew(std::string_view name, Share share, std::unique_ptr<File>& file) = 0;
   // A new file without a name, which vanishes unless it is given one;
@@ -145,6 +148,9 @@ class Folder {
   virtual Status Link(std::string_view existing, std::string_view name) = 0;
   // Files only, never a folder.
   virtual Status Delete(std::string_view name) = 0;
+  // Whether another program holds the file open for writing; Unsupported
+  // where that cannot be told (as for DeleteUnlessWritten).
+  virtual Status WrittenByAnother(std::string_view name, bool& written) = 0;
   // As Delete, unless another program holds the file open for writing: then
   // Busy, and the name stays. Where that cannot be told (no leases here, or
   // not this user's file) it is deleted as by Delete.

@@ -48,6 +48,9 @@ class FolderWrapper : public Folder {
   Status OpenRead(std::string_view name, Share share, std::unique_ptr<File>& file) override {
     return base_->OpenRead(name, share, file);
   }
+  Status OpenAppend(std::string_view name, Share share, std::unique_ptr<File>& file) override {
+    return base_->OpenAppend(name, share, file);
+  }
   Status CreateNew(std::string_view name, Share share, std::unique_ptr<File>& file) override {
     return base_->CreateNew(name, share, file);
   }
@@ -61,6 +64,7 @@ class FolderWrapper : public Folder {
   Status Link(std::string_view existing, std::string_view name) override { return base_->Link(existing, name); }
   Status Delete(std::string_view name) override { return base_->Delete(name); }
   Status DeleteUnlessWritten(std::string_view name) override { return base_->DeleteUnlessWritten(name); }
+  Status WrittenByAnother(std::string_view name, bool& written) override { return base_->WrittenByAnother(name, written); }
   Status Sync() override { return base_->Sync(); }
 
   Folder& base() { return *base_; }

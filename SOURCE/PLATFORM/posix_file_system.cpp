@@ -299,6 +299,20 @@ class PosixFolder final : public Folder {
     return Adopt(fd, shown, share, file);
   }
 
+  Status OpenAppend(std::string_view name, Share share, std::unique_ptr<File>& file) override {
+    file.reset();
+    const FoundName found = Lookup(name);
+    if (!found.exists) return found.status;
+    const std::string shown = Shown(found.onDisk);
+    const int fd = openat(fd_, found.onDisk.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == ELOOP) return Status(Failure::IsLink, error, shown, reason::kIsLink);
+      return FromErrno(error, shown);
+    }
+    return Adopt(fd, shown, share, file);
+  }
+
   Status CreateNew(std::string_view name, Share share, std::unique_ptr<File>& file) override {
     file.reset();
     const FoundName found = Lookup(name);
@@ -430,6 +444,30 @@ class PosixFolder final : public Folder {
     }
     fs_.names().Removed(fd_, found.onDisk);
     return Status();
+  }
+
+  Status WrittenByAnother(std::string_view name, bool& written) override {
+    written = false;
+    const FoundName found = Lookup(name);
+    if (!found.exists) return found.status;
+    const std::string shown = Shown(found.onDisk);
+#if defined(__linux__) && defined(F_SETLEASE)
+    if (fs_.options().noLeases) return Own(Failure::Unsupported, shown, reason::kNoLeases);
+    const int fd = openat(fd_, found.onDisk.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FromErrno(errno, shown);
+    IgnoreLeaseBreaks();
+    Status s;
+    if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+      fcntl(fd, F_SETLEASE, F_UNLCK);
+    else if (errno == EAGAIN || errno == EWOULDBLOCK)
+      written = true;
+    else
+      s = Status(Failure::Unsupported, errno, shown, SystemText(errno));
+    close(fd);
+    return s;
+#else
+    return Own(Failure::Unsupported, shown, reason::kNoLeases);
+#endif
   }
 
   Status DeleteUnlessWritten(std::string_view name) override {

@@ -60,6 +60,7 @@ inline constexpr const char* kNoLocks = "the file system cannot lock folders; go
 inline constexpr const char* kNoExchange = "the file system cannot exchange two names";
 inline constexpr const char* kNoMarks = "the file system keeps no marks with a file here";
 inline constexpr const char* kHeldForWriting = "held open for writing by another program";
+inline constexpr const char* kNoLeases = "the file system cannot tell who holds a file open here";
 }  // namespace reason
 
 }  // namespace platform

@@ -8,6 +8,12 @@
 // renamed while it is open; the configuration file keeps the DOS rules. A
 // folder's lock is a named kernel mutex keyed by the folder's identity, which
 // blocks nobody's use of the folder and is released when the process ends.
+//
+// Its pieces: the folder and the file (win32_folder.h, win32_file.h), the
+// registry of our open files that a Replace closes for a moment
+// (win32_open_files.h), the folder locks (win32_locks.h), paths and names
+// (win32_names.h), what the system says of a handle (win32_stat.h), and the
+// handle that closes itself (win32_handle.h).
 #pragma once
 
 #include <memory>

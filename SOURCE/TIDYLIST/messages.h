@@ -37,7 +37,7 @@ inline constexpr const char* kOutOfMemory = "\n* NOTE: Out Of Memory!!  File Are
 inline constexpr const char* kHelp =
     "tidylist - tidy and sort the file list SFFILES.BBS of every file area\n"
     "\n"
-    "Usage: tidylist CONFIG [/NS] [/NT] [/NC] [/NB]\n"
+    "Usage: tidylist CONFIG [/NS] [/NT] [/NC] [/NB] [--keep-going] [--careful]\n"
     "       tidylist --help | -h | /?\n"
     "       tidylist --version\n"
     "\n"
@@ -45,12 +45,17 @@ inline constexpr const char* kHelp =
     "for sorting by name, then one area folder per line; relative folders are\n"
     "taken from the current folder) and rewrites each area's SFFILES.BBS: entry\n"
     "lines reformatted, descriptions capitalized, entries sorted, the old list\n"
-    "kept as SFFILES.TDL. The options, in any letter case:\n"
+    "kept as SFFILES.TDL. The options, the / ones in any letter case:\n"
     "  /NS  do not sort      /NT  do not reformat\n"
     "  /NC  do not capitalize  /NB  keep no backup SFFILES.TDL\n"
+    "  --keep-going  an area that stops is left as it stands, the run goes on\n"
+    "  --careful     as --keep-going, and an area that the tidy would damage\n"
+    "                (what listchk reports as such) is left as it was\n"
+    "Any other argument is ignored, with a line on standard error.\n"
     "\n"
-    "Exit status: 0 every area done, 1 after a fatal error (the message says\n"
-    "which; the reason is also on standard error).\n"
+    "Exit status: 0 every area done, 1 after a fatal error or, with --keep-going,\n"
+    "an area not done (the message says which; the reason is also on standard\n"
+    "error).\n"
     "See the manual: man tidylist, man 5 sffiles.bbs\n";
 
 }  // namespace tidylist::text

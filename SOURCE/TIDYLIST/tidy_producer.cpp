@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "list_findings.h"
 #include "load_list.h"
 #include "messages.h"
 #include "say.h"
@@ -26,7 +27,17 @@ void TidyProducer::BeforeRead() {
   console_.Flush();
 }
 
-uint64_t TidyProducer::Damage(const common::OldList&) { return 0; }
+// With --careful, the findings that say this run would damage the list, by
+// the same rules that LISTCHK reports them with, for this run's options.
+uint64_t TidyProducer::Damage(const common::OldList& old) {
+  if (!options_.careful) return 0;
+  const common::TidyRun run{options_.sort, options_.reformat, options_.capitalize, mode_ != SortMode::Name};
+  const std::string_view bytes(reinterpret_cast<const char*>(old.bytes.data()), old.bytes.size());
+  uint64_t damaging = 0;
+  for (const common::ListFinding& f : common::FindListFindings(bytes, run, common::Details::None, pool_))
+    if (common::Damages(f)) ++damaging;
+  return damaging;
+}
 
 bool TidyProducer::Make(common::OldList& old) {
   if (old.textEnd <= old.bytes.size())

@@ -1,4 +1,5 @@
 // CLEARSAV's run, end to end: which backups go, which stay, and what it says.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -47,25 +48,36 @@ struct Case {
   std::vector<std::string> files;
   std::string printed;
   std::vector<std::string> gone;
+  int status = 0;
 };
 
 class ClearsavRun : public AreaTest {
  protected:
+  // A path below the test folder as the programs spell it on the host:
+  // absolute, from the folder's real path; under wine on drive Z:.
+  std::string Host(const std::string& relative) const {
+    std::string path = (fs::weakly_canonical(dir_) / relative).string();
+    const std::vector<std::string> command = ClearsavCommand();
+    if (command.empty() || fs::path(command[0]).filename() != "wine") return path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+  }
   void Clear() {
     for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
   }
 
-  void Check(const Case& c) {
+  Result Check(const Case& c) {
     SCOPED_TRACE(c.what);
     Clear();
     for (const std::string& f : c.files) Put(f, f);
     Put("BBS.CFG", c.config);
     std::map<std::string, std::string> expected = Files();
-    for (const std::string& g : c.gone) ASSERT_EQ(expected.erase(g), 1u) << g;
+    for (const std::string& g : c.gone) EXPECT_EQ(expected.erase(g), 1u) << g;
     Result r = Clearsav({"BBS.CFG"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.output, ClearsavBanner() + c.printed + kAllDone);
     EXPECT_EQ(Files(), expected);
+    return r;
   }
 };
 
@@ -276,14 +288,21 @@ TEST_F(ClearsavRun, OverlongAreaLinesAreSkippedWhole) {
   for (const Case& c : cases) Check(c);
 }
 
+// The only copy of a list stays, and the run says so where cron mails it:
+// on standard error, with status 1.
 TEST_F(ClearsavRun, BackupOfAnAreaWithoutItsListIsKept) {
-  Check({"the backup is the only copy of the list",
-         Config({"ONLY", "BOTH", "NONE", "low", "lowonly", "only\\"}),
-         {"ONLY/SFFILES.TDL", "BOTH/SFFILES.BBS", "BOTH/SFFILES.TDL", "NONE/FILE.ZIP", "low/sffiles.bbs",
-          "low/sffiles.tdl", "lowonly/sffiles.tdl"},
-         Kept("ONLY\\SFFILES.TDL") + Removing("BOTH\\SFFILES.TDL") + Removing("NONE\\SFFILES.TDL") +
-             Removing("LOW\\SFFILES.TDL") + Kept("LOWONLY\\SFFILES.TDL") + Kept("ONLY\\SFFILES.TDL"),
-         {"BOTH/SFFILES.TDL", "low/sffiles.tdl"}});
+  const Result r = Check({"the backup is the only copy of the list",
+                          Config({"ONLY", "BOTH", "NONE", "low", "lowonly", "only\\"}),
+                          {"ONLY/SFFILES.TDL", "BOTH/SFFILES.BBS", "BOTH/SFFILES.TDL", "NONE/FILE.ZIP",
+                           "low/sffiles.bbs", "low/sffiles.tdl", "lowonly/sffiles.tdl"},
+                          Kept("ONLY\\SFFILES.TDL") + Removing("BOTH\\SFFILES.TDL") + Removing("NONE\\SFFILES.TDL") +
+                              Removing("LOW\\SFFILES.TDL") + Kept("LOWONLY\\SFFILES.TDL") + Kept("ONLY\\SFFILES.TDL"),
+                          {"BOTH/SFFILES.TDL", "low/sffiles.tdl"},
+                          1});
+  std::string errors;
+  for (const char* kept : {"ONLY/SFFILES.TDL", "lowonly/sffiles.tdl", "ONLY/SFFILES.TDL"})
+    errors += "clearsav: " + Host(kept) + ": kept: SFFILES.BBS is missing, this is the only copy\n";
+  EXPECT_EQ(r.errors, errors);
 }
 
 TEST_F(ClearsavRun, DeletesExactlyTheBackupsThatTidylistKept) {

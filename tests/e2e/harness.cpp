@@ -209,6 +209,13 @@ std::map<std::string, std::string> AreaTest::Files() const {
   return files;
 }
 
+std::string LicenseLine() {
+  const std::vector<std::string> command = TidylistCommand();
+  const bool windows = !command.empty() && command.back().size() > 4 &&
+                       command.back().compare(command.back().size() - 4, 4, ".exe") == 0;
+  return windows ? "License MIT: see LICENSE.txt\n" : "License MIT: see /usr/share/doc/tidylist/copyright\n";
+}
+
 std::string TidylistBanner() {
   return "\nTIDYLIST Version 1.10 -=- File Area List Tidier For Bulletin Board Systems\n"
          "Bug Reports And Questions: See The README That Came With This Program\n";

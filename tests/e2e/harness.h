@@ -86,6 +86,10 @@ class AreaTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
+// The second line of every program's --version: where the license stands
+// once installed (beside the programs in the Windows zip).
+std::string LicenseLine();
+
 // The banner lines that every TIDYLIST run prints first.
 std::string TidylistBanner();
 std::string ClearsavBanner();

@@ -746,7 +746,7 @@ TEST_F(ListaddRun, HelpAndVersion) {
   }
   const Result v = Listadd({"--version"});
   EXPECT_EQ(v.status, 0);
-  EXPECT_EQ(v.output, "listadd 1.10\n");
+  EXPECT_EQ(v.output, "listadd 1.10\n" + LicenseLine());
 }
 
 }  // namespace

@@ -23,9 +23,10 @@ namespace fs = std::filesystem;
 const std::string kBanner =
     "LISTCHK Version 1.10 -=- File Area List Checker For Bulletin Board Systems\n"
     "Bug Reports And Questions: See The README That Came With This Program\n\n";
+// Piped, the bullet of code page 437 is a plain "*".
 const std::string kCommandLineError =
     "* NOTE: Command Line ERROR!!  Program Halting!\n"
-    "\xFE" " USAGE: LISTCHK [Config File]\n";
+    "* USAGE: LISTCHK [Config File] [--format=gnu]\n";
 const std::string kHeader = "My BBS File Areas\r\nSysop\r\nDATE-D\r\n";
 
 std::string Config(const std::vector<std::string>& areas) {
@@ -55,17 +56,16 @@ std::string Entry(const std::string& name) {
   return line + "    1,234  01/02/95  A file for the callers\n";
 }
 
-const std::string kNoLineFindings = "0 HEADING, 0 SIZE, 0 DATE, 0 CUT, 0 AFTER-EOF, 0 ORPHAN, 0 MOVED, 0 EMPTY, 0 HEADER";
-// `counts` of the findings of names and lists, `lineCounts` of what TIDYLIST would do to lines and header.
-std::string Summary(int areas, int entries, const std::string& counts, int skipped = 0,
-                    const std::string& lineCounts = kNoLineFindings) {
-  return "\xFE" " Checked " + std::to_string(areas) + " Areas And " + std::to_string(entries) +
-         " Entries: " + counts + ", " + lineCounts + ", " + std::to_string(skipped) + " Areas Skipped\n";
+// `counts`: the tags that occurred, in the summary's order, with the areas skipped.
+std::string Summary(int areas, int entries, const std::string& counts) {
+  return "* Checked " + std::to_string(areas) + " Areas And " + std::to_string(entries) + " Entries: " + counts +
+         "\n";
 }
-const std::string kNothing = "0 MISSING, 0 UNLISTED, 0 DUPLICATE, 0 ALSO-IN, 0 NO-NAME, 0 NO-LIST";
+const std::string kNothing = "No Findings";
 
-const std::string kShort = "it stays as it is (shorter than 18 bytes)";
-const std::string kComma = "it gets a comma at offset 17";
+// What TIDYLIST does to a line it takes for an entry.
+const std::string kShort = "sorted among the entries";
+const std::string kComma = "comma at offset 17, sorted among the entries";
 
 // Whether the programs under test are Windows builds run by wine.
 bool UnderWine() {
@@ -115,22 +115,17 @@ class ListchkRun : public AreaTest {
   }
   // A line that TIDYLIST takes for an entry though it looks like none; `what`
   // is what TIDYLIST does to it.
-  std::string Heading(int line, const std::string& what, bool atTop) const {
-    return LineFinding("HEADING", "(line " + std::to_string(line) +
-                                      ": no size at offsets 13 to 20 and no date at 23 to 30, yet TIDYLIST takes it "
-                                      "for an entry: " +
-                                      what + " and is sorted among the entries; " +
-                                      (atTop ? "to keep it at the top as it is, begin it with a pass-through byte "
-                                               "such as a box-drawing byte or a tab)"
-                                             : "a heading between entries cannot keep its place: begun with a "
-                                               "box-drawing byte or a tab, it moves to the top of the list)"));
+  std::string Heading(int line, const std::string& what) const {
+    return LineFinding("HEADING", "(line " + std::to_string(line) + ": no size or date, yet an entry: " + what + ")");
+  }
+  // An entry line without a name, as TIDYLIST leaves one: it is sorted among the entries.
+  std::string NoName(int line, const std::string& what = kShort) const {
+    return LineFinding("NO-NAME", "(line " + std::to_string(line) + ": an entry without a name: " + what + ")");
   }
   std::string Empty(const std::string& lines, bool many, const std::string& folder = "AREA1",
                     const std::string& list = "SFFILES.BBS") const {
     return LineFinding("EMPTY",
-                       "(" + lines +
-                           (many ? ": empty lines: TIDYLIST drops them" : ": an empty line: TIDYLIST drops it") +
-                           "; a line holding only a tab stays, above the first entry only)",
+                       "(" + lines + (many ? ": empty lines: TIDYLIST drops them)" : ": an empty line: TIDYLIST drops it)"),
                        folder, list);
   }
 
@@ -177,7 +172,7 @@ class ListchkRun : public AreaTest {
     Result r = Check();
     EXPECT_EQ(r.output.substr(0, kBanner.size()), kBanner);
     std::string body = r.output.substr(std::min(kBanner.size(), r.output.size()));
-    const size_t summary = body.rfind("\xFE" " Checked ");
+    const size_t summary = body.rfind("* Checked ");
     EXPECT_NE(summary, std::string::npos) << r.output;
     body.resize(std::min(summary, body.size()));
     EXPECT_EQ(r.status, body.empty() ? 0 : 2) << r.output;
@@ -185,10 +180,11 @@ class ListchkRun : public AreaTest {
   }
 };
 
-TEST_F(ListchkRun, CommandLineMustHoldExactlyOneArgument) {
+TEST_F(ListchkRun, CommandLineIsTheConfigurationAndTheFormat) {
   Put("BBS.CFG", Config({"AREA1"}));
   Put("AREA1/SFFILES.BBS", Entry("FOO.ZIP"));
-  const std::vector<std::string> commandLines[] = {{}, {"BBS.CFG", "/NB"}, {"BBS.CFG", "BBS.CFG"}};
+  const std::vector<std::string> commandLines[] = {
+      {}, {"BBS.CFG", "/NB"}, {"BBS.CFG", "BBS.CFG"}, {"BBS.CFG", "--format=GNU"}, {"BBS.CFG", "--format=emacs"}};
   for (const auto& args : commandLines) {
     Result r = Check(args);
     EXPECT_EQ(r.status, 1) << args.size();
@@ -266,27 +262,26 @@ TEST_F(ListchkRun, PosixEveryKindOfFindingInItsOrder) {
   const std::string findings =
       Finding("MISSING", "AREA1", "GONE.ZIP") +
       Finding("DUPLICATE", "AREA1", "KEEP.ZIP", "(lines 3, 6)") +
-      Finding("NO-NAME", "AREA1", "SFFILES.BBS", "(line 5)") +
+      NoName(5) +
       Finding("MISSING", "AREA1", "TWICE.ZIP") +
       Finding("DUPLICATE", "AREA1", "TWICE.ZIP", "(lines 7, 8)") +
       Finding("MISSING", "AREA1", "SUB", "(not a file)") +
       Finding("MISSING", "AREA1", "SFFILES.TDL", "(the name of the list's backup)") +
       Empty("line 11", false) +
-      Finding("NO-NAME", "AREA1", "SFFILES.BBS", "(line 12)") +
+      NoName(12) +
       Finding("UNLISTED", "AREA1", "A.ZIP") +
       Finding("UNLISTED", "AREA1", "Z.ZIP") +
       Finding("UNLISTED", "AREA1", "averylongname.zip") +
       Finding("UNLISTED", "AREA1", "b.zip") +
       Finding("UNLISTED", "AREA1", "\x84.ZIP") +
       Finding("MISSING", "area2", "GONE.ZIP") +
-      Finding("NO-LIST", "AREA3", "SFFILES.BBS", "(SFFILES.TDL is there: rename SFFILES.TDL to SFFILES.BBS)") +
+      Finding("NO-LIST", "AREA3", "SFFILES.BBS", "(SFFILES.TDL is there: rename it to SFFILES.BBS)") +
       Finding("ALSO-IN", "AREA1", "GONE.ZIP", "(also in " + In("area2") + ", " + In("AREA4") + ")") +
       Finding("ALSO-IN", "area2", "Shared.zip", "(also in " + In("AREA4") + ")");
   Result r = Check();
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.output, kBanner + findings +
-                          Summary(4, 13, "5 MISSING, 5 UNLISTED, 2 DUPLICATE, 2 ALSO-IN, 2 NO-NAME, 1 NO-LIST", 0,
-                                  "0 HEADING, 0 SIZE, 0 DATE, 0 CUT, 0 AFTER-EOF, 0 ORPHAN, 0 MOVED, 1 EMPTY, 0 HEADER"));
+                          Summary(4, 13, "5 MISSING, 5 UNLISTED, 2 DUPLICATE, 2 ALSO-IN, 2 NO-NAME, 1 NO-LIST, 1 EMPTY"));
 }
 
 TEST_F(ListchkRun, PosixNamesAreComparedAsDosComparesThem) {
@@ -332,36 +327,35 @@ TEST_F(ListchkRun, NameFieldAndLineNumbers) {
       {"an empty list", "", bothUnlisted},
       {"a list of header and empty lines only", "\xC9\xCD\xBB\n\n\xC8\xCD\xBC\n",
        Empty("line 2", false) + bothUnlisted},
-      {"a short entry line", "FOO.ZIP\nBAR.ZIP", Heading(1, kShort, true) + Heading(2, kShort, true)},
+      {"a short entry line", "FOO.ZIP\nBAR.ZIP", Heading(1, kShort) + Heading(2, kShort)},
       {"the name field is 12 bytes", "FOO.ZIP     1\nBAR.ZIPPY.ZIP 2\n",
-       Heading(1, kShort, true) + Finding("MISSING", "AREA1", "BAR.ZIPPY.ZI") + Heading(2, kShort, true) +
+       Heading(1, kShort) + Finding("MISSING", "AREA1", "BAR.ZIPPY.ZI") + Heading(2, kShort) +
            Finding("UNLISTED", "AREA1", "BAR.ZIP")},
       {"only blanks are stripped, only at the end", "FOO.ZIP\t     1\n BAR.ZIP\n",
-       Finding("MISSING", "AREA1", "FOO.ZIP\t") + Heading(1, kShort, true) + Finding("MISSING", "AREA1", " BAR.ZIP") +
-           Heading(2, kShort, true) + bothUnlisted},
+       Finding("MISSING", "AREA1", "FOO.ZIP\t") + Heading(1, kShort) + Finding("MISSING", "AREA1", " BAR.ZIP") +
+           Heading(2, kShort) + bothUnlisted},
       {"a NUL byte is part of the name", Bytes("FOO\0.ZIP\n") + Entry("BAR.ZIP"),
-       Finding("MISSING", "AREA1", Bytes("FOO\0.ZIP")) + Heading(1, kShort, true) +
+       Finding("MISSING", "AREA1", Bytes("FOO\0.ZIP")) + Heading(1, kShort) +
            Finding("UNLISTED", "AREA1", "FOO.ZIP")},
       {"carriage returns are dropped wherever they stand, and count no line",
        Crlf(Entry("BAR.ZIP") + "\x02 more\r\n\n" + Entry("FO\rO.ZIP") + Entry("GONE.ZIP") + Entry("bar.zip")),
        Finding("DUPLICATE", "AREA1", "BAR.ZIP", "(lines 1, 6)") + Empty("line 3", false) +
-           Heading(4, kComma, false) +  // its fields one byte to the left
+           Heading(4, kComma) +  // its fields one byte to the left
            Finding("MISSING", "AREA1", "GONE.ZIP")},
       {"a line of more than 259 bytes is one line", Entry("FOO.ZIP" + std::string(300, ' ') + "x") + Entry("") +
                                                         Entry("BAR.ZIP"),
-       Heading(1, "it is cut to 256 bytes, " + kComma, true) + Finding("NO-NAME", "AREA1", "SFFILES.BBS", "(line 2)")},
+       Heading(1, "95 bytes cut, " + kComma) + NoName(2)},
       {"0x1A ends the list", Entry("FOO.ZIP") + "\x1A" + Entry("BAR.ZIP") + Entry("GONE.ZIP"),
-       LineFinding("AFTER-EOF", "(line 2: 2 lines after the end-of-file mark 0x1A: TIDYLIST keeps them behind the "
-                                "mark, unseen by DOS programs; remove the mark to make them part of the list)") +
+       LineFinding("AFTER-EOF", "(line 2: 2 lines after the end-of-file mark 0x1A: kept behind it, unseen by DOS "
+                                "programs)") +
            Finding("UNLISTED", "AREA1", "BAR.ZIP")},
       {"the last line without a line feed", Entry("FOO.ZIP") + "\n\nBAR.ZIP",
-       Empty("lines 2, 3", true) + Heading(4, kShort, false)},
+       Empty("lines 2, 3", true) + Heading(4, kShort)},
       {"line numbers count every physical line",
        "\xC9\xCD\xBB\n\n" + bothListed + "\x02 more\n" + Entry("BAR.ZIP") + "\n" + Entry("BAR.ZIP"),
        Empty("lines 2, 7", true) + Finding("DUPLICATE", "AREA1", "BAR.ZIP", "(lines 4, 6, 8)")},
       {"a blank name field, however long the line", Entry("") + "            \n" + "   \n" + bothListed,
-       Finding("NO-NAME", "AREA1", "SFFILES.BBS", "(line 1)") + Finding("NO-NAME", "AREA1", "SFFILES.BBS", "(line 2)") +
-           Finding("NO-NAME", "AREA1", "SFFILES.BBS", "(line 3)")},
+       NoName(1) + NoName(2) + NoName(3)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -396,21 +390,18 @@ TEST_F(ListchkRun, PosixAreaWithoutItsListIsToldHowToGetItBack) {
             kBanner +
                 Finding("NO-LIST", "NONE", "SFFILES.BBS", "(not there)") +
                 Finding("NO-LIST", "GONE", "SFFILES.BBS", "(no such folder)") +
-                Finding("NO-LIST", "BACKUP", "SFFILES.BBS",
-                        "(SFFILES.TDL is there: rename SFFILES.TDL to SFFILES.BBS)") +
+                Finding("NO-LIST", "BACKUP", "SFFILES.BBS", "(SFFILES.TDL is there: rename it to SFFILES.BBS)") +
                 Finding("NO-LIST", "TEMP", "SFFILES.BBS",
-                        "(00000001.TMP is there: check it, rename 00000001.TMP to SFFILES.BBS, then run TIDYLIST "
-                        "again)") +
+                        "(00000001.TMP is there: check it, rename it to SFFILES.BBS; see listchk(1))") +
                 Finding("NO-LIST", "BOTH", "SFFILES.BBS",
-                        "(SFFILES.TDL and 00000001.TMP are there: rename SFFILES.TDL to SFFILES.BBS, then run "
-                        "TIDYLIST again after checking 00000001.TMP)") +
-                Finding("NO-LIST", "lower", "SFFILES.BBS",
-                        "(SFFILES.TDL is there: rename SFFILES.TDL to SFFILES.BBS)") +
+                        "(SFFILES.TDL and 00000001.TMP are there: rename SFFILES.TDL to SFFILES.BBS; see "
+                        "listchk(1))") +
+                Finding("NO-LIST", "lower", "SFFILES.BBS", "(SFFILES.TDL is there: rename it to SFFILES.BBS)") +
                 Finding("NO-LIST", "FOLDER", "SFFILES.BBS", "(not a file)") +
                 Finding("NO-LIST", "HELD", "SFFILES.BBS",
                         "(cannot be opened: in use by another program, or not permitted)") +
                 Finding("NO-LIST", "LINK", "SFFILES.BBS", "(a symbolic link, not a list: TIDYLIST will not use it)") +
-                Summary(9, 0, "0 MISSING, 0 UNLISTED, 0 DUPLICATE, 0 ALSO-IN, 0 NO-NAME, 9 NO-LIST"));
+                Summary(9, 0, "9 NO-LIST"));
 }
 
 TEST_F(ListchkRun, PosixLinksCountAsWhatTheyLeadTo) {
@@ -440,7 +431,7 @@ TEST_F(ListchkRun, PosixLinksCountAsWhatTheyLeadTo) {
                           Finding("MISSING", "AREA1", "TOFOLDER", "(not a file)") +
                           Finding("UNLISTED", "AREA1", "EXTRA.ZIP") +
                           Finding("UNLISTED", "AREA1", "averylonglink.zip") +
-                          Summary(1, 5, "2 MISSING, 2 UNLISTED, 0 DUPLICATE, 0 ALSO-IN, 0 NO-NAME, 0 NO-LIST"));
+                          Summary(1, 5, "2 MISSING, 2 UNLISTED"));
 }
 
 TEST_F(ListchkRun, HostPathsAsTheyStandOnDisk) {
@@ -457,13 +448,11 @@ TEST_F(ListchkRun, HostPathsAsTheyStandOnDisk) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.output,
             kBanner + "HEADER     " + Host("board/bbs.cfg") +
-                " (line 1 holds 49 characters, more than the 48 that TIDYLIST reads as that line: TIDYLIST takes its "
-                "area lines from line 3 on, CLEARSAV and LISTCHK from line 4 on; shorten line 1 to 48 characters)\n" +
+                " (line 1: 49 characters, over 48: TIDYLIST's areas begin at line 3, the others' at line 4)\n" +
                 Finding("MISSING", "files/uploads", "UPLO9551.ZIP") + Empty("line 2", false, "Games", "sffiles.bbs") +
                 Finding("NO-LIST", "files/New", "SFFILES.BBS", "(no such folder)") +
                 Finding("ALSO-IN", "files/uploads", "Shared.Zip", "(also in " + In("Games") + ")") +
-                Summary(3, 3, "1 MISSING, 0 UNLISTED, 0 DUPLICATE, 1 ALSO-IN, 0 NO-NAME, 1 NO-LIST", 0,
-                        "0 HEADING, 0 SIZE, 0 DATE, 0 CUT, 0 AFTER-EOF, 0 ORPHAN, 0 MOVED, 1 EMPTY, 1 HEADER"));
+                Summary(3, 3, "1 MISSING, 1 ALSO-IN, 1 NO-LIST, 1 EMPTY, 1 HEADER"));
 }
 
 TEST_F(ListchkRun, ConfigurationIsReadAsClearsavReadsIt) {
@@ -485,9 +474,7 @@ TEST_F(ListchkRun, ConfigurationIsReadAsClearsavReadsIt) {
        noList("A1") + noList("a2"), 2, 0},
       {"a header line of 160 bytes takes two reads", std::string(160, 'h') + "\r\nSysop\r\nHEADER3\r\nA1\r\n",
        "HEADER     " + Host("BBS.CFG") +
-           " (line 1 holds 160 characters, more than the 48 that TIDYLIST reads as that line: TIDYLIST takes its "
-           "area lines from the middle of line 1 on, CLEARSAV and LISTCHK from line 3 on; shorten line 1 to 48 "
-           "characters)\n" +
+           " (line 1: 160 characters, over 48: TIDYLIST's areas begin in the middle of line 1, the others' at line 3)\n" +
            noList("HEADER3") + noList("A1"),
        2, 0, true},
       {"an overlong line is skipped whole",
@@ -501,12 +488,13 @@ TEST_F(ListchkRun, ConfigurationIsReadAsClearsavReadsIt) {
     SCOPED_TRACE(c.what);
     Put("BBS.CFG", c.config);
     Result r = Check();
-    const std::string noLists = std::to_string(c.areas) + " NO-LIST";
-    EXPECT_EQ(r.output, kBanner + c.printed +
-                            Summary(c.areas, 0, "0 MISSING, 0 UNLISTED, 0 DUPLICATE, 0 ALSO-IN, 0 NO-NAME, " + noLists,
-                                    c.skipped,
-                                    "0 HEADING, 0 SIZE, 0 DATE, 0 CUT, 0 AFTER-EOF, 0 ORPHAN, 0 MOVED, 0 EMPTY, " +
-                                        std::to_string(c.header ? 1 : 0) + " HEADER"));
+    std::vector<std::string> counts;
+    if (c.areas > 0) counts.push_back(std::to_string(c.areas) + " NO-LIST");
+    if (c.header) counts.push_back("1 HEADER");
+    if (c.skipped > 0) counts.push_back(std::to_string(c.skipped) + " Areas Skipped");
+    std::string summary;
+    for (const std::string& count : counts) summary += (summary.empty() ? "" : ", ") + count;
+    EXPECT_EQ(r.output, kBanner + c.printed + Summary(c.areas, 0, summary.empty() ? kNothing : summary));
     EXPECT_EQ(r.status, c.areas + c.skipped == 0 ? 0 : 2);
   }
 }
@@ -530,38 +518,29 @@ TEST_F(ListchkRun, WhatTidylistWouldDoToTheLinesInLineOrder) {
   Result r = Check();
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.output,
-            kBanner + Finding("MISSING", "AREA1", "Files for th") + Heading(1, kComma, true) +
-                LineFinding("SIZE", "(line 2: the size field \" 123456 \" becomes \"1234,56 \": TIDYLIST puts its "
-                                    "comma at offset 17 whatever the digits; right-align the size to end at offset 20)") +
+            kBanner + Finding("MISSING", "AREA1", "Files for th") + Heading(1, kComma) +
+                LineFinding("SIZE", "(line 2: size field \" 123456 \" becomes \"1234,56 \"; right-align it to end at "
+                                    "offset 20)") +
                 Finding("MISSING", "AREA1", "GONE.ZIP") +
-                LineFinding("DATE", "(line 4: \"1/2/95  \" at offsets 23 to 30 is no date MM/DD/YY: sorting by date, "
-                                    "TIDYLIST places this entry by whatever bytes stand there; write its date there "
-                                    "as MM/DD/YY)") +
-                LineFinding("MOVED", "(lines 5, 10: pass-through lines below entry lines: TIDYLIST moves them to the "
-                                     "top of the list, with /NS too; only at the top can such a line keep its place)") +
+                LineFinding("DATE", "(line 4: \"1/2/95  \" at offsets 23 to 30 is no date MM/DD/YY: sorted by these "
+                                    "bytes)") +
+                LineFinding("MOVED", "(lines 5, 10: pass-through lines below entries: TIDYLIST moves them to the top)") +
                 Empty("lines 6, 9", true) +
-                LineFinding("CUT", "(line 7: 42 bytes past the first 256 are cut off by TIDYLIST, from \"xxxxxxxxxxxxxxxxxxxx... "
-                                   "lost words\"; put them on continuation lines (first byte 0x02) below it)") +
-                LineFinding("SIZE", "(line 8: the size field \"12345678\" does not begin with a blank at offset 13: "
-                                    "TIDYLIST leaves this line without a comma in its size and does not wrap it; a "
-                                    "size of at most 7 digits ending at offset 20 gets its comma)") +
-                LineFinding("AFTER-EOF", "(line 11: 1 line after the end-of-file mark 0x1A: TIDYLIST keeps it "
-                                         "behind the mark, unseen by DOS programs; remove the mark to make it part "
-                                         "of the list)") +
+                LineFinding("CUT", "(line 7: 42 bytes past the first 256 cut off, from \"xxxxxxxxxxxxxxxxxxxxxxxx...\")") +
+                LineFinding("SIZE", "(line 8: size field \"12345678\" begins at offset 13: no comma, no wrapping)") +
+                LineFinding("AFTER-EOF", "(line 11: 1 line after the end-of-file mark 0x1A: kept behind it, unseen by "
+                                         "DOS programs)") +
                 Finding("UNLISTED", "AREA1", "LATE.ZIP") +
-                Summary(1, 5, "2 MISSING, 1 UNLISTED, 0 DUPLICATE, 0 ALSO-IN, 0 NO-NAME, 0 NO-LIST", 0,
-                        "1 HEADING, 2 SIZE, 1 DATE, 1 CUT, 1 AFTER-EOF, 0 ORPHAN, 1 MOVED, 1 EMPTY, 0 HEADER"));
+                Summary(1, 5, "2 MISSING, 1 UNLISTED, 1 HEADING, 2 SIZE, 1 DATE, 1 CUT, 1 AFTER-EOF, 1 MOVED, 1 EMPTY"));
 }
 
 TEST_F(ListchkRun, OrphanAndTheSortModeAsTidylistReadsIt) {
   // DATE only where TIDYLIST sorts by date; an orphan whatever the mode.
   const std::string list = Crlf("\x02 belongs to nothing\n" + Line("FOO.ZIP", "1", "", "no date"));
   const std::string orphan = LineFinding(
-      "ORPHAN", "(line 1: a continuation line (first byte 0x02) above the first entry line belongs to no entry: "
-                "TIDYLIST leaves it at the top, apart from the entries; put it below the entry it describes)");
-  const std::string date = LineFinding(
-      "DATE", "(line 2: \"        \" at offsets 23 to 30 is no date MM/DD/YY: sorting by date, TIDYLIST places this "
-              "entry by whatever bytes stand there; write its date there as MM/DD/YY)");
+      "ORPHAN", "(line 1: a continuation line above the first entry: it stays at the top, apart from the entries)");
+  const std::string date =
+      LineFinding("DATE", "(line 2: \"        \" at offsets 23 to 30 is no date MM/DD/YY: sorted by these bytes)");
   struct Case {
     std::string sortLine, findings;
   };
@@ -573,11 +552,7 @@ TEST_F(ListchkRun, OrphanAndTheSortModeAsTidylistReadsIt) {
     Put("AREA1/FOO.ZIP", "foo");
     const Result r = Check();
     EXPECT_EQ(r.status, 2);
-    const size_t n = c.findings == orphan ? 0 : 1;
-    EXPECT_EQ(r.output, kBanner + c.findings +
-                            Summary(1, 1, kNothing, 0,
-                                    "0 HEADING, 0 SIZE, " + std::to_string(n) +
-                                        " DATE, 0 CUT, 0 AFTER-EOF, 1 ORPHAN, 0 MOVED, 0 EMPTY, 0 HEADER"));
+    EXPECT_EQ(r.output, kBanner + c.findings + Summary(1, 1, c.findings == orphan ? "1 ORPHAN" : "1 DATE, 1 ORPHAN"));
   }
 }
 
@@ -593,13 +568,10 @@ TEST_F(ListchkRun, HeaderThatTidylistReadsInOtherPlaces) {
   EXPECT_EQ(r.output,
             kBanner +
                 "HEADER     " + Host("BBS.CFG") +
-                " (line 1 holds 49 characters, more than the 48 that TIDYLIST reads as that line: TIDYLIST takes its "
-                "area lines from line 3 on, CLEARSAV and LISTCHK from line 4 on; shorten line 1 to 48 characters)\n" +
-                LineFinding("DATE", "(line 1: \"13/01/95\" at offsets 23 to 30 is no date (month 01 to 12, day 01 to "
-                                    "31): sorting by date, TIDYLIST places this entry by whatever bytes stand there; "
-                                    "write its date there as MM/DD/YY)") +
-                Summary(1, 1, kNothing, 0,
-                        "0 HEADING, 0 SIZE, 1 DATE, 0 CUT, 0 AFTER-EOF, 0 ORPHAN, 0 MOVED, 0 EMPTY, 1 HEADER"));
+                " (line 1: 49 characters, over 48: TIDYLIST's areas begin at line 3, the others' at line 4)\n" +
+                LineFinding("DATE", "(line 1: \"13/01/95\" at offsets 23 to 30 is no valid date: sorted by these "
+                                    "bytes)") +
+                Summary(1, 1, "1 DATE, 1 HEADER"));
 }
 
 TEST_F(ListchkRun, BytesBehindTheEndOfFileMarkAreReadAsTheyStand) {
@@ -632,10 +604,8 @@ TEST_F(ListchkRun, BytesBehindTheEndOfFileMarkAreReadAsTheyStand) {
     EXPECT_EQ(body, c.markLine == 0 ? ""
                                     : LineFinding("AFTER-EOF", "(line " + std::to_string(c.markLine) + ": " +
                                                                    std::to_string(c.lines) +
-                                                                   " lines after the end-of-file mark 0x1A: TIDYLIST "
-                                                                   "keeps them behind the mark, unseen by DOS "
-                                                                   "programs; remove the mark to make them part of "
-                                                                   "the list)"));
+                                                                   " lines after the end-of-file mark 0x1A: kept "
+                                                                   "behind it, unseen by DOS programs)"));
   }
 }
 
@@ -645,12 +615,10 @@ TEST_F(ListchkRun, PosixBytesBehindTheMarkOfAListSpeltInLowerCase) {
   Put("area1/foo.zip", "foo");
   const Result r = Check();
   EXPECT_EQ(r.output, kBanner +
-                          LineFinding("AFTER-EOF", "(line 2: 1 line after the end-of-file mark 0x1A: TIDYLIST keeps "
-                                                   "it behind the mark, unseen by DOS programs; remove the mark to "
-                                                   "make it part of the list)",
+                          LineFinding("AFTER-EOF", "(line 2: 1 line after the end-of-file mark 0x1A: kept behind it, "
+                                                   "unseen by DOS programs)",
                                       "area1", "sffiles.bbs") +
-                          Summary(1, 1, kNothing, 0,
-                                  "0 HEADING, 0 SIZE, 0 DATE, 0 CUT, 1 AFTER-EOF, 0 ORPHAN, 0 MOVED, 0 EMPTY, 0 HEADER"));
+                          Summary(1, 1, "1 AFTER-EOF"));
 }
 
 TEST_F(ListchkRun, PosixNothingIsFoundInAreasThatTidylistJustRewrote) {
@@ -666,16 +634,13 @@ TEST_F(ListchkRun, PosixNothingIsFoundInAreasThatTidylistJustRewrote) {
   Put("UPLOADS/new.zip", "new");
   Result r = Check();
   EXPECT_EQ(r.output, kBanner + Empty("line 4", false, "games", "sffiles.bbs") +
-                          LineFinding("MOVED",
-                                      "(line 5: a pass-through line below an entry line: TIDYLIST moves it to the top "
-                                      "of the list, with /NS too; only at the top can such a line keep its place)",
+                          LineFinding("MOVED", "(line 5: a pass-through line below an entry: TIDYLIST moves it to the top)",
                                       "games", "sffiles.bbs") +
                           LineFinding("CUT",
-                                      "(line 6: 76 bytes past the first 256 are cut off by TIDYLIST, from \"aaaaaaaaaaa"
-                                      "aaaaaaaaa...\"; put them on continuation lines (first byte 0x02) below it)",
+                                      "(line 6: 76 bytes past the first 256 cut off, from \"aaaaaaaaaaaaaaaaaaaaaaaa"
+                                      "...\")",
                                       "games", "sffiles.bbs") +
-                          Summary(2, 5, kNothing, 0,
-                                  "0 HEADING, 0 SIZE, 0 DATE, 1 CUT, 0 AFTER-EOF, 0 ORPHAN, 1 MOVED, 1 EMPTY, 0 HEADER"));
+                          Summary(2, 5, "1 CUT, 1 MOVED, 1 EMPTY"));
   ASSERT_EQ(Tidylist({"BBS.CFG"}).status, 0);
   ASSERT_TRUE(Has("games/sffiles.tdl"));  // the backup is there, and is no file of the area
   r = Check();
@@ -691,8 +656,7 @@ TEST_F(ListchkRun, PosixProgressOnlyOnATerminal) {
   Put("AREA2/FOO.ZIP", "foo");
   const std::string findings =
       "* NOTE: Area " + x149 + "... Skipped: Its Line Is Longer Than 148 Characters!!\n";
-  const std::string summary =
-      Summary(2, 2, "1 MISSING, 0 UNLISTED, 0 DUPLICATE, 1 ALSO-IN, 0 NO-NAME, 0 NO-LIST", 1);
+  const std::string summary = Summary(2, 2, "1 MISSING, 1 ALSO-IN, 1 Areas Skipped");
 
   Result r = Check();
   EXPECT_EQ(r.status, 2);
@@ -700,10 +664,11 @@ TEST_F(ListchkRun, PosixProgressOnlyOnATerminal) {
   const std::string alsoIn = Finding("ALSO-IN", "AREA1", "FOO.ZIP", "(also in " + In("AREA2") + ")");
   EXPECT_EQ(r.output, kBanner + missing + findings + alsoIn + summary);
 
-  // The progress line names the list by its host path too.
-  const std::string onTerminal =
-      kBanner + "Checking File Area 1 - Path: " + Host("AREA1/SFFILES.BBS") + " . . . . . DONE!\n" + missing +
-      findings + "Checking File Area 3 - Path: " + Host("AREA2/SFFILES.BBS") + " . . . . . DONE!\n" + alsoIn + summary;
+  // The progress line names the list by its host path too; a terminal gets
+  // the bullet of code page 437.
+  const std::string onTerminal = kBanner + "Checking File Area 1 - Path: " + Host("AREA1/SFFILES.BBS") +
+                                 " . . . . . DONE!\n" + missing + findings + "Checking File Area 3 - Path: " +
+                                 Host("AREA2/SFFILES.BBS") + " . . . . . DONE!\n" + alsoIn + "\xFE" + summary.substr(1);
   TerminalResult t = RunOnTerminal(dir_, ListchkCommand(), {"BBS.CFG"}, {{"LC_ALL", "C"}});
   EXPECT_EQ(t.status, 2);
   EXPECT_EQ(t.terminal, onTerminal);
@@ -712,6 +677,122 @@ TEST_F(ListchkRun, PosixProgressOnlyOnATerminal) {
   EXPECT_EQ(t.status, 2);
   EXPECT_EQ(t.terminal,
             onTerminal.substr(0, onTerminal.size() - summary.size()) + "\xE2\x96\xA0" + summary.substr(1));
+}
+
+// A board's list in another format: each entry's description on indented
+// lines of its own, as some boards keep them.
+std::string IndentedDescriptions(int entries) {
+  std::string list = "\xC9\xCD\xCD\xCD\xBB\n\xBA Games \xBA\n\xC8\xCD\xCD\xCD\xBC\n";
+  for (int e = 0; e < entries; ++e) {
+    list += Line("GAME" + std::to_string(e) + ".ZIP", std::to_string(1000 + e), "03/04/96", "A game of the month");
+    for (const char* more : {"for two players, with a level editor", "and saved games", "Requires: VGA, 4 MB",
+                             "Shareware: register for the full version", "Author: someone"})
+      list += std::string(33, ' ') + more + "\n";
+  }
+  return list;
+}
+
+TEST_F(ListchkRun, AListInAnotherBoardsFormatIsOneFinding) {
+  Put("BBS.CFG", Config({"AREA1"}));
+  Put("AREA1/SFFILES.BBS", Crlf(IndentedDescriptions(40)));
+  for (int e = 0; e < 40; ++e) Put("AREA1/GAME" + std::to_string(e) + ".ZIP", "game");
+  const Result r = Check();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.output, kBanner +
+                          LineFinding("FORMAT", "(line 5: not an SFFILES.BBS list: its descriptions are indented "
+                                                "lines, which TIDYLIST would separate from their files)") +
+                          Summary(1, 240, "1 FORMAT"));
+}
+
+// One finding a line, in the form that editors jump from; nothing else.
+struct EditorLine {
+  std::string path, tag, message;
+  long line = 0;  // 0: none
+};
+
+// "PATH:LINE: TAG: message" or "PATH: TAG: message"; false for anything else.
+bool ParseEditorLine(const std::string& text, EditorLine& out) {
+  for (const char* tag : {"MISSING", "UNLISTED", "DUPLICATE", "ALSO-IN", "NO-NAME", "NO-LIST", "FORMAT", "HEADING",
+                          "SIZE", "DATE", "CUT", "AFTER-EOF", "ORPHAN", "MOVED", "EMPTY", "HEADER"}) {
+    const std::string mark = std::string(": ") + tag + ": ";
+    const size_t at = text.find(mark);
+    if (at == std::string::npos || at == 0) continue;
+    out = EditorLine{text.substr(0, at), tag, text.substr(at + mark.size())};
+    if (out.message.empty()) return false;
+    const size_t colon = out.path.rfind(':');
+    if (colon != std::string::npos && colon + 1 < out.path.size() &&
+        out.path.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+      out.line = std::stol(out.path.substr(colon + 1));
+      out.path.resize(colon);
+    }
+    return out.line >= 0;
+  }
+  return false;
+}
+
+TEST_F(ListchkRun, ForEditorsEachFindingIsPathLineTagMessage) {
+  Put("BBS.CFG", Config({"AREA1", "GAMES", "NONE"}));
+  Put("AREA1/SFFILES.BBS", Crlf("Files for the area\n" + Entry("GONE.ZIP") + Entry("KEEP.ZIP") + "\n" +
+                                Line("BIG.ZIP", "12345678", "05/06/97", "eight digits") + Entry("KEEP.ZIP")));
+  for (const char* f : {"KEEP.ZIP", "BIG.ZIP", "NEW.ZIP", "FILE_ID.DIZ"}) Put(std::string("AREA1/") + f, f);
+  Put("GAMES/SFFILES.BBS", Crlf(IndentedDescriptions(3)));
+  for (int e = 0; e < 3; ++e) Put("GAMES/GAME" + std::to_string(e) + ".ZIP", "game");
+  const Result console = Check();
+  const Result r = Check({"BBS.CFG", "--format=gnu"});
+  EXPECT_EQ(r.status, console.status);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.errors, "");
+
+  std::map<std::string, int> tags;
+  size_t begin = 0, lines = 0;
+  while (begin < r.output.size()) {
+    const size_t end = r.output.find('\n', begin);
+    ASSERT_NE(end, std::string::npos) << "the last line has no line feed";
+    const std::string text = r.output.substr(begin, end - begin);
+    begin = end + 1;
+    ++lines;
+    EditorLine e;
+    ASSERT_TRUE(ParseEditorLine(text, e)) << text;
+    ++tags[e.tag];
+    // The path is one that a shell or an editor opens; a line is in the file.
+    EXPECT_TRUE(e.path.rfind(Host(""), 0) == 0) << text;
+    if (e.line > 0) {
+      std::string relative = e.path.substr(Host("").size());
+      std::replace(relative.begin(), relative.end(), '\\', '/');
+      const std::string file = Get(relative);
+      EXPECT_GE(std::count(file.begin(), file.end(), '\n') + 1, e.line) << text;
+    }
+    for (char c : e.message) EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << text;
+  }
+  // The same findings as on the console, with no banner and no summary.
+  EXPECT_EQ(tags, (std::map<std::string, int>{{"MISSING", 2},
+                                              {"DUPLICATE", 1},
+                                              {"HEADING", 1},
+                                              {"EMPTY", 1},
+                                              {"SIZE", 1},
+                                              {"UNLISTED", 1},
+                                              {"FORMAT", 1},
+                                              {"NO-LIST", 1}}));
+  // The console has three lines of banner and one of summary besides.
+  EXPECT_EQ(lines + 4, static_cast<size_t>(std::count(console.output.begin(), console.output.end(), '\n')));
+  EXPECT_NE(r.output.find(Host("AREA1/SFFILES.BBS") + ":2: MISSING: GONE.ZIP\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(Host("AREA1/NEW.ZIP") + ": UNLISTED: no entry of SFFILES.BBS names it\n"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find(Host("GAMES/SFFILES.BBS") + ":5: FORMAT: not an SFFILES.BBS list"), std::string::npos)
+      << r.output;
+  // Piped, the console's text is plain ASCII: the summary's bullet too.
+  for (char c : console.output) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7E)) << console.output;
+}
+
+TEST_F(ListchkRun, PosixAFolderThatCannotBeOpenedSaysWhy) {
+  Put("BBS.CFG", Config({"LOOP", "GONE"}));
+  fs::create_symlink("LOOP", dir_ / "LOOP");
+  const Result r = Listchk({"BBS.CFG"});  // the snapshot of the folders cannot walk the loop
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.output, kBanner +
+                          Finding("NO-LIST", "LOOP", "SFFILES.BBS",
+                                  "(the folder cannot be opened: too many levels of symbolic links)") +
+                          Finding("NO-LIST", "GONE", "SFFILES.BBS", "(no such folder)") + Summary(2, 0, "2 NO-LIST"));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST_F(Reasons, HelpAndVersion) {
     }
     const Result v = run({"--version"});
     EXPECT_EQ(v.status, 0);
-    EXPECT_EQ(v.output, p.name + " 1.10\n");
+    EXPECT_EQ(v.output, p.name + " 1.10\n" + LicenseLine());
     // A configuration really named --help is given with its folder.
     Put("--help", "T\r\nS\r\nNAME\r\n");
     const Result c = run({"./--help"});

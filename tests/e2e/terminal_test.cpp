@@ -129,8 +129,13 @@ TEST_F(OnTerminal, PosixLongOutputIsConvertedWhole) {
   const size_t at = shown.find(progress);
   ASSERT_NE(at, std::string::npos);
   shown.erase(at, progress.size());
-  EXPECT_TRUE(shown == Utf8(piped.output)) << "the terminal's " << shown.size() << " bytes differ from the "
-                                           << Utf8(piped.output).size() << " expected";
+  // Piped, the summary's bullet is plain ASCII; a terminal gets the one of code page 437.
+  std::string expected = piped.output;
+  const size_t bullet = expected.rfind("* Checked ");
+  ASSERT_NE(bullet, std::string::npos);
+  expected[bullet] = '\xFE';
+  EXPECT_TRUE(shown == Utf8(expected)) << "the terminal's " << shown.size() << " bytes differ from the "
+                                       << Utf8(expected).size() << " expected";
 }
 
 TEST_F(OnTerminal, PipedOutputIsTheSameInEveryLocale) {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -125,6 +127,16 @@ TEST_F(TidylistRun, OptionsAreMatchedWholeInAnyCase) {
   EXPECT_EQ(r.output, TidylistBanner() + kProcessing + Loading(1, "A1\\SFFILES.BBS") +
                           "Capitalizing & Loading. . . . .DONE!\nSorting By Name . . . . .DONE!\n" + kAllDone);
   EXPECT_EQ(Get("A1/SFFILES.TDL"), list);
+  // Each ignored argument is said on standard error; nothing else changes.
+  EXPECT_EQ(r.errors,
+            "tidylist: ignoring '/NSX' (see tidylist --help)\ntidylist: ignoring '-NT' (see tidylist --help)\n"
+            "tidylist: ignoring 'NC' (see tidylist --help)\ntidylist: ignoring '/N B' (see tidylist --help)\n");
+  // The "--" options are compared byte for byte.
+  Put("A1/SFFILES.BBS", list);
+  r = Tidylist({"BBS.CFG", "--Keep-Going", "-n"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.errors,
+            "tidylist: ignoring '--Keep-Going' (see tidylist --help)\ntidylist: ignoring '-n' (see tidylist --help)\n");
   // Repeated and mixed-case options.
   Put("A1/SFFILES.BBS", list);
   r = Tidylist({"BBS.CFG", "/ns", "/Ns", "/nC", "/nt", "/Nb"});
@@ -329,6 +341,46 @@ TEST_F(TidylistRun, HeaderLinesLongerThanTheirBoundsShiftTheAreas) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output, TidylistBanner() + kProcessing + Loading(1, "AREA25\\SFFILES.BBS") + kQuiet +
                           "Sorting By Name . . . . .DONE!\n" + kAllDone);
+}
+
+// A night with --careful on a board holding a list in another board's
+// format, its descriptions as indented lines under each entry: that list and
+// its backup stay exactly as they are, every other area is done, and the
+// run says which area was held and why.
+TEST_F(TidylistRun, CarefulLeavesAListInAnotherBoardsFormatAsItWas) {
+  Put("BBS.CFG", Config({"GOOD", "FOREIGN", "LAST"}));
+  const std::string good = Crlf("B.ZIP           1,000  01/01/94  b file\nA.ZIP           1,000  01/01/94  a file\n");
+  std::string foreign;
+  for (int k = 0; k < 40; ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "TOOL%02d.ZIP", k);
+    foreign += std::string(name) + std::string(12 - std::strlen(name), ' ') + "     12,345  03/0" +
+               std::to_string(1 + k % 9) + "/95  A tool of the collection\n";
+    for (int d = 0; d < 5; ++d) foreign += "                 line " + std::to_string(d) + " of its description\n";
+  }
+  foreign = Crlf(foreign);
+  Put("GOOD/SFFILES.BBS", good);
+  Put("FOREIGN/SFFILES.BBS", foreign);
+  Put("FOREIGN/SFFILES.TDL", "the backup of the night before\r\n");
+  Put("LAST/SFFILES.BBS", good);
+  Result r = Tidylist({"BBS.CFG", "--careful"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Get("FOREIGN/SFFILES.BBS"), foreign);
+  EXPECT_EQ(Get("FOREIGN/SFFILES.TDL"), "the backup of the night before\r\n");
+  EXPECT_FALSE(Has("FOREIGN/00000001.TMP"));
+  EXPECT_EQ(Get("GOOD/SFFILES.TDL"), good);
+  EXPECT_EQ(Get("LAST/SFFILES.TDL"), good);
+  const std::string held = Loading(2, "FOREIGN\\SFFILES.BBS") + "* NOTE: Area 2 Left As It Was: ";
+  EXPECT_NE(r.output.find(held), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" Findings Would Damage It (See LISTCHK)!!\n" + Loading(3, "LAST\\SFFILES.BBS")),
+            std::string::npos)
+      << r.output;
+  const std::string tail = "* NOTE: 1 Area Was Not Processed: 2!!\n" + kAllDone;
+  ASSERT_GE(r.output.size(), tail.size());
+  EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
+  EXPECT_EQ(r.errors.rfind("tidylist: ", 0), 0u) << r.errors;
+  EXPECT_NE(r.errors.find("SFFILES.BBS: left as it was: "), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find(" findings would damage it (run listchk)\n"), std::string::npos) << r.errors;
 }
 
 // On every CPU count, and pinned to one, where the area is done at its turn.

@@ -304,8 +304,10 @@ TEST(ClearsavFaults, EveryOperationFails) {
     return RunChild(areas.dir(), FaultyClearsav(), {fixture.configName}, options);
   };
 
+  // The orphan's backup is kept, and said: no run over it is a success.
   const ChildResult clean = run("");
-  ASSERT_EQ(clean.status, 0) << clean.output;
+  ASSERT_EQ(clean.status, 1) << clean.output;
+  ASSERT_NE(clean.errors.find("kept: SFFILES.BBS is missing, this is the only copy"), std::string::npos) << clean.errors;
   const Files cleaned = areas.Snapshot();
   Files expected = initial;
   for (const Area& a : fixture.areas)

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <utime.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -81,12 +82,15 @@ TEST(HostileFiles, ClearsavKeepsTheBackupBesideEveryNonList) {
   ASSERT_EQ(mkfifo((areas.dir() / "FIFO/SFFILES.BBS").c_str(), 0644), 0);
   const bool device = mknod((areas.dir() / "DEVICE/SFFILES.BBS").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
   const ChildResult r = RunChild(areas.dir(), ShippedClearsav(), {"BBS.CFG"});
-  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.status, 1) << r.output;  // a lost list is no success
   for (const char* k : kinds) {
     if (std::string(k) == "DEVICE" && !device) continue;
     EXPECT_NE(r.output.find("* NOTE: " + std::string(k) + "\\SFFILES.TDL Kept: SFFILES.BBS Is Missing!!\n"),
               std::string::npos)
         << k << "\n" << r.output;
+    EXPECT_NE(r.errors.find("/" + std::string(k) + "/SFFILES.TDL: kept: SFFILES.BBS is missing, this is the only copy\n"),
+              std::string::npos)
+        << k << "\n" << r.errors;
     EXPECT_TRUE(areas.Has(std::string(k) + "/SFFILES.TDL")) << k;
   }
 }
@@ -101,7 +105,7 @@ class AsNobody : public ::testing::Test {
     // Copies of the programs where nobody may start them: the build may lie
     // in a folder that only root may search (a clone in a mktemp -d folder).
     ASSERT_EQ(chmod(bin_.dir().c_str(), 0755), 0);
-    for (const std::string& program : {ShippedTidylist(), ShippedClearsav()}) {
+    for (const std::string& program : {ShippedTidylist(), ShippedClearsav(), ShippedListadd()}) {
       const std::filesystem::path copy = bin_.dir() / std::filesystem::path(program).filename();
       std::filesystem::copy_file(program, copy);
       if (Run(copy.string(), {"--version"}).status != 0)
@@ -110,6 +114,7 @@ class AsNobody : public ::testing::Test {
   }
   std::string Tidylist() const { return (bin_.dir() / std::filesystem::path(ShippedTidylist()).filename()).string(); }
   std::string Clearsav() const { return (bin_.dir() / std::filesystem::path(ShippedClearsav()).filename()).string(); }
+  std::string Listadd() const { return (bin_.dir() / std::filesystem::path(ShippedListadd()).filename()).string(); }
   void Own(const std::string& relative) { ASSERT_EQ(chown((areas_.dir() / relative).c_str(), 65534, 65534), 0); }
   ChildResult Run(const std::string& program, const std::vector<std::string>& args = {"BBS.CFG"}) {
     ChildOptions options;
@@ -168,6 +173,51 @@ TEST_F(AsNobody, ClearsavSaysWhenABackupCannotGo) {
   EXPECT_NE(r.errors.find("/AREA1/SFFILES.TDL: Permission denied\n"), std::string::npos) << r.errors;
   EXPECT_TRUE(areas_.Has("AREA1/SFFILES.TDL"));
   EXPECT_FALSE(areas_.Has("AREA2/SFFILES.TDL"));
+}
+
+// A folder that nobody may open may hold a backup all the same: said as a
+// backup that could not go, with the reason, and status 1.
+TEST_F(AsNobody, ClearsavSaysWhenItCannotLookIntoAFolder) {
+  areas_.Put("BBS.CFG", "T\r\nS\r\nNAME\r\nAREA1\r\nAREA2\r\nGONE\r\n");
+  areas_.Put("AREA1/SFFILES.BBS", kList);
+  areas_.Put("AREA1/SFFILES.TDL", "a backup in a folder nobody may open\r\n");
+  areas_.Put("AREA2/SFFILES.BBS", kList);
+  areas_.Put("AREA2/SFFILES.TDL", "a backup that may go\r\n");
+  ASSERT_EQ(chmod((areas_.dir() / "AREA1").c_str(), 0700), 0);
+  Own("AREA2");
+  const ChildResult r = Run(Clearsav());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("Removing AREA1\\SFFILES.TDL\n* NOTE: Error Removing AREA1\\SFFILES.TDL!!\n"
+                          "Removing AREA2\\SFFILES.TDL\nRemoving GONE\\SFFILES.TDL\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.errors.find("/AREA1: Permission denied\n"), std::string::npos) << r.errors;
+  EXPECT_TRUE(areas_.Has("AREA1/SFFILES.TDL"));
+  EXPECT_FALSE(areas_.Has("AREA2/SFFILES.TDL"));
+}
+
+// An empty area line names the root folder: LISTADD makes no first list
+// there (as root it could), and goes on with the next area.
+TEST_F(AsNobody, ListaddMakesNoFirstListInTheRootFolder) {
+  ASSERT_FALSE(std::filesystem::exists("/SFFILES.BBS")) << "this machine's root folder holds a list";
+  areas_.Put("BBS.CFG", "T\r\nS\r\nNAME\r\n\r\nAREA1\r\n");
+  areas_.Put("AREA1/OLD.TXT", "an old file");
+  ASSERT_EQ(utime((areas_.dir() / "AREA1/OLD.TXT").c_str(), nullptr), 0);
+  const struct utimbuf old{946684800, 946684800};  // 2000
+  ASSERT_EQ(utime((areas_.dir() / "AREA1/OLD.TXT").c_str(), &old), 0);
+  Own("AREA1");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"BBS.CFG", "/NW"}, {"BBS.CFG"}}) {
+    const ChildResult r = Run(Listadd(), args);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Adding To File Area 1 - Path: \\SFFILES.BBS . . . . . \n"
+                            "* NOTE: Area 1 Skipped: It Names The Root Folder!!\n"
+                            "Adding To File Area 2 - Path: AREA1\\SFFILES.BBS . . . . . 1 "),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.errors, "listadd: /SFFILES.BBS: no first list is made in the root folder\n");
+    EXPECT_FALSE(std::filesystem::exists("/SFFILES.BBS"));
+  }
+  EXPECT_TRUE(areas_.Has("AREA1/SFFILES.BBS"));
 }
 
 // Memory limits from too little to enough: every run ends by itself, with

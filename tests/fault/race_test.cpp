@@ -185,6 +185,202 @@ void AppendDuringRuns(int areaCount, int entries, int rounds) {
 
 TEST(Races, AnAppenderDuringTheRun) { AppendDuringRuns(1, 20000, 60); }
 
+// An upload processor that opens, appends and closes, on random areas of 200
+// prepared ahead: an append is never taken for a change (the time of a
+// write shows before its size), so no run stops.
+TEST(Races, AnOpenAppendCloseProcessorOnManyAreasNeverStopsARun) {
+  Scratch areas;
+  const std::string oldList = List(40);
+  std::string config = "T\r\nS\r\nNAME\r\n";
+  Files initial;
+  for (int a = 1; a <= 200; ++a) {
+    config += "A" + std::to_string(a) + "\r\n";
+    initial["A" + std::to_string(a) + "/SFFILES.BBS"] = oldList;
+  }
+  initial["BBS.CFG"] = config;
+  int runs = 0, appends = 0;
+  for (int round = 0; round < 40; ++round) {
+    areas.Restore(initial);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t appender = fork();
+    if (appender == 0) {
+      close(report[0]);
+      unsigned seed = static_cast<unsigned>(round) * 2654435761u + 1;
+      for (int k = 1;; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string list = (areas.dir() / ("A" + std::to_string(1 + (seed >> 8) % 200)) / "SFFILES.BBS").string();
+        const std::string entry = "UP" + std::to_string(1000000 + k).substr(1) + ".ZIP      1  12/24/25  an upload\r\n";
+        const int fd = open(list.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd >= 0) {
+          if (write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size())) {
+            const int32_t n = k;
+            if (write(report[1], &n, sizeof n) != sizeof n) _exit(0);
+          }
+          close(fd);
+        }
+        usleep(20);
+      }
+    }
+    close(report[1]);
+    const ChildResult r = RunChild(areas.dir(), ShippedTidylist(), {"BBS.CFG"});
+    kill(appender, SIGKILL);
+    waitpid(appender, nullptr, 0);
+    int32_t n = 0;
+    while (read(report[0], &n, sizeof n) == sizeof n) ++appends;
+    close(report[0]);
+    ++runs;
+    ASSERT_TRUE(r.Exited()) << r.Describe();
+    EXPECT_EQ(r.status, 0) << "round " << round << "\n" << r.output;
+    EXPECT_EQ(r.output.find("Was Changed By Another Program"), std::string::npos) << r.output;
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(appends, runs);
+  std::printf("[ race ] %d runs over 200 areas with an open-append-close processor: %d appends, no stop\n", runs,
+              appends);
+}
+
+// A BBS node keeps SFFILES.BBS open for appending across the night and
+// writes one entry at a random moment during TIDYLIST's run or after it; it
+// lets go, or still holds the file, when CLEARSAV and a second TIDYLIST
+// run: every entry is in SFFILES.BBS afterwards, or in a backup that is
+// still held open and that a note names. With and without /NB.
+TEST(Races, AHeldHandleAppenderThenClearsavAndTidylist) {
+  Scratch areas;
+  const std::string oldList = List(2000);
+  int rounds = 0, inBackup = 0, merged = 0;
+  for (bool backup : {true, false}) {
+    for (int round = 0; round < 60; ++round) {
+      areas.Restore({{"BBS.CFG", "T\r\nS\r\nNAME\r\nUP\r\n"}, {"UP/SFFILES.BBS", oldList}});
+      const std::string list = (areas.dir() / "UP/SFFILES.BBS").string();
+      const bool letGo = round % 2 == 0;
+      int go[2], done[2];
+      ASSERT_EQ(pipe(go), 0);
+      ASSERT_EQ(pipe(done), 0);
+      const std::string entry = "LATE" + std::to_string(10000 + round).substr(1) + ".ZIP      1  12/24/25  written late\r\n";
+      const pid_t node = fork();
+      if (node == 0) {
+        const int fd = open(list.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        char c = 0;
+        if (fd < 0 || write(go[1], "r", 1) != 1) _exit(1);
+        usleep(static_cast<useconds_t>((round * 7919) % 20000));  // during the run, or after it
+        if (write(fd, entry.data(), entry.size()) != static_cast<ssize_t>(entry.size())) _exit(1);
+        if (write(done[1], "w", 1) != 1) _exit(1);
+        if (letGo) close(fd);
+        if (read(go[0], &c, 1) < 0) _exit(1);  // until told to go
+        _exit(0);
+      }
+      char c = 0;
+      ASSERT_EQ(read(go[0], &c, 1), 1);
+      std::vector<std::string> args{"BBS.CFG"};
+      if (!backup) args.push_back("/NB");
+      const ChildResult first = RunChild(areas.dir(), ShippedTidylist(), args);
+      ASSERT_EQ(read(done[0], &c, 1), 1);  // written by now
+      const ChildResult clear = RunChild(areas.dir(), ShippedClearsav(), {"BBS.CFG"});
+      const ChildResult second = RunChild(areas.dir(), ShippedTidylist(), args);
+      ASSERT_EQ(write(go[1], "g", 1), 1);
+      waitpid(node, nullptr, 0);
+      for (int fd : {go[0], go[1], done[0], done[1]}) close(fd);
+      ++rounds;
+      ASSERT_TRUE(first.Exited() && clear.Exited() && second.Exited());
+      EXPECT_EQ(first.status, 0) << first.output;
+      EXPECT_EQ(second.status, 0) << second.output;
+      const std::string name = entry.substr(0, 12);
+      const Files after = areas.Snapshot();
+      const std::string now = after.count("UP/SFFILES.BBS") ? after.at("UP/SFFILES.BBS") : "";
+      if (now.find(name) != std::string::npos) {
+        ++merged;
+        continue;
+      }
+      // Not in the list: only where a writer still holds the old file, in
+      // the backup that the runs kept and named.
+      const std::string kept = after.count("UP/SFFILES.TDL") ? after.at("UP/SFFILES.TDL") : "";
+      EXPECT_NE(kept.find(name), std::string::npos) << "round " << round << ": " << name << " is lost\n"
+                                                    << first.output << clear.output << second.output;
+      EXPECT_FALSE(letGo) << "round " << round << ": a writer that let go, and its entry not in the list";
+      EXPECT_NE((clear.output + second.output).find("Another Program Holds It Open!!"), std::string::npos)
+          << clear.output << second.output;
+      ++inBackup;
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  std::printf("[ race ] %d nights with a node holding the list: %d entries in the list, %d in a backup still held "
+              "open and named\n",
+              rounds, merged, inBackup);
+}
+
+// An upload processor that writes its list anew and renames it over
+// SFFILES.BBS, as editors and many tools save, while TIDYLIST or LISTADD
+// works: every entry it wrote is in the list afterwards (the exchange is
+// undone where the rename came between the last look and it), or in a file
+// that a note names.
+TEST(Races, ARenamingProcessorDuringTheRun) {
+  Scratch areas;
+  const std::string oldList = List(3000);
+  int runs = 0, stopped = 0, lost = 0;
+  for (bool listadd : {false, true}) {
+    for (int round = 0; round < 150; ++round) {
+      areas.Restore({{"BBS.CFG", "T\r\nS\r\nNAME\r\nUP\r\n"}, {"UP/SFFILES.BBS", oldList}, {"UP/NEW.TXT", "new"}});
+      const std::string dir = areas.dir().string();
+      int report[2];
+      ASSERT_EQ(pipe(report), 0);
+      const pid_t processor = fork();
+      if (processor == 0) {
+        close(report[0]);
+        const std::string list = dir + "/UP/SFFILES.BBS", own = dir + "/UP/PROCESS.$$$";
+        for (int k = 1;; ++k) {
+          std::string bytes;
+          char block[65536];
+          const int in = open(list.c_str(), O_RDONLY | O_CLOEXEC);
+          if (in < 0) continue;
+          for (ssize_t got; (got = read(in, block, sizeof block)) > 0;) bytes.append(block, static_cast<size_t>(got));
+          close(in);
+          bytes += "UP" + std::to_string(1000000 + k).substr(1) + ".ZIP      1  12/24/25  an upload\r\n";
+          const int out = open(own.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+          if (out < 0 || write(out, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) _exit(1);
+          close(out);
+          if (rename(own.c_str(), list.c_str()) != 0) _exit(1);
+          const int32_t n = k;
+          if (write(report[1], &n, sizeof n) != sizeof n) _exit(0);
+          usleep(300);
+        }
+      }
+      close(report[1]);
+      const ChildResult r = RunChild(areas.dir(), listadd ? ShippedListadd() : ShippedTidylist(), {"BBS.CFG"});
+      kill(processor, SIGKILL);
+      waitpid(processor, nullptr, 0);
+      std::set<int> written;
+      int32_t n = 0;
+      while (read(report[0], &n, sizeof n) == sizeof n) written.insert(n);
+      close(report[0]);
+      ++runs;
+      ASSERT_TRUE(r.Exited()) << r.Describe();
+      ASSERT_TRUE(r.status == 0 || r.status == 1) << r.output;
+      if (r.status == 1) ++stopped;
+      const Files after = areas.Snapshot();
+      ASSERT_TRUE(after.count("UP/SFFILES.BBS")) << r.output;
+      const std::string& now = after.at("UP/SFFILES.BBS");
+      const std::string temp = after.count("UP/00000001.TMP") && r.output.find("Kept As UP\\00000001.TMP") != std::string::npos
+                                   ? after.at("UP/00000001.TMP")
+                                   : "";
+      // The last entry written may have been renamed in after the run read
+      // the list; the ones before it were in a list that stood there.
+      for (int k : written) {
+        const std::string name = "UP" + std::to_string(1000000 + k).substr(1) + ".ZIP";
+        if (now.find(name) == std::string::npos && temp.find(name) == std::string::npos) {
+          ++lost;
+          ADD_FAILURE() << (listadd ? "listadd" : "tidylist") << " round " << round << ": " << name << " is lost\n"
+                        << r.output;
+        }
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(stopped, 0) << "no rename ever met a run";
+  std::printf("[ race ] %d runs with a processor that renames its list in: %d stopped for it, %d entries lost\n", runs,
+              stopped, lost);
+}
+
 // Many small areas, prepared ahead of their turn while the appender writes:
 // the look at the list comes at the area's turn, after its preparation.
 TEST(Races, AnAppenderWhileAreasArePreparedAhead) { AppendDuringRuns(24, 200, 200); }

@@ -1,7 +1,10 @@
 // CLEARSAV's area step in memory: it removes a backup only beside a list
-// that is a regular file, says so when a backup cannot go, and when any of
-// its calls fails it leaves every backup that it did not remove in place.
+// that is a regular file, says so when a backup cannot go or when it could
+// not look, and when any of its calls fails it leaves every backup that it
+// did not remove in place.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "faulty_file_system.h"
 #include "in_process.h"
@@ -37,12 +40,60 @@ TEST(ClearsavArea, TheBackupGoesOnlyBesideAListThatIsAFile) {
   memory.MakeFolder("FOLDER/SFFILES.BBS");
   memory.MakeOther("PIPE/SFFILES.BBS");
   const InProcessRun r = RunInProcess(clearsav::RemoveBackups, memory, {"BBS.CFG"});
-  EXPECT_EQ(r.status, 0);
+  // A lost list is news for a person: each kept backup is said on standard
+  // error too, and the run is no success.
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kBanner + Removing("FILE") + Kept("LINK") + Kept("DANGLING") + Kept("FOLDER") + Kept("PIPE") +
                        Kept("NONE") + kAllDone);
   EXPECT_FALSE(memory.Get("FILE/SFFILES.TDL"));
-  for (const char* area : {"LINK", "DANGLING", "FOLDER", "PIPE", "NONE"})
+  std::string err;
+  for (const char* area : {"LINK", "DANGLING", "FOLDER", "PIPE", "NONE"}) {
     EXPECT_TRUE(memory.Get(std::string(area) + "/SFFILES.TDL")) << area;
+    err += "clearsav: /" + std::string(area) + "/SFFILES.TDL: kept: SFFILES.BBS is missing, this is the only copy\n";
+  }
+  EXPECT_EQ(r.err, err);
+}
+
+// A folder that cannot be opened or looked into may hold a backup all the
+// same: said as a backup that could not go, with the reason. A folder that
+// is not there holds none.
+TEST(ClearsavArea, AFolderItCouldNotLookIntoIsSaid) {
+  struct Case {
+    Op op;
+    platform::Failure failure;
+  };
+  const Case cases[] = {{Op::OpenFolder, platform::Failure::Denied}, {Op::OpenFolder, platform::Failure::IsLink},
+                        {Op::OpenFolder, platform::Failure::Other},  {Op::Find, platform::Failure::Denied},
+                        {Op::Stat, platform::Failure::Other}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing_support::OpName(c.op));
+    MemoryFileSystem memory;
+    FaultyFileSystem faulty(memory);
+    memory.Put("BBS.CFG", "T\r\nS\r\nNAME\r\nA1\r\nGONE\r\nA2\r\n");
+    for (const char* area : {"A1", "A2"}) {
+      memory.Put(std::string(area) + "/SFFILES.BBS", "list");
+      memory.Put(std::string(area) + "/SFFILES.TDL", "backup");
+    }
+    FaultRule rule;
+    rule.op = c.op;
+    rule.failure = c.failure;
+    faulty.Add(rule);
+    const InProcessRun r = RunInProcess(clearsav::RemoveBackups, faulty, {"BBS.CFG"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kBanner + Removing("A1") + "* NOTE: Error Removing A1\\SFFILES.TDL!!\n" + Removing("GONE") +
+                         Removing("A2") + kAllDone);
+    EXPECT_NE(r.err.find("injected failure of " + std::string(testing_support::OpName(c.op))), std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(memory.Get("A1/SFFILES.TDL"));
+    EXPECT_FALSE(memory.Get("A2/SFFILES.TDL"));
+  }
+  // Without any failure, the missing folder is no error.
+  MemoryFileSystem memory;
+  memory.Put("BBS.CFG", "T\r\nS\r\nNAME\r\nGONE\r\n");
+  const InProcessRun r = RunInProcess(clearsav::RemoveBackups, memory, {"BBS.CFG"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner + Removing("GONE") + kAllDone);
   EXPECT_EQ(r.err, "");
 }
 
@@ -82,7 +133,7 @@ TEST(ClearsavArea, EveryCallFails) {
                              {"A2/SFFILES.BBS", "list 2"},
                              {"A2/SFFILES.TDL", "backup 2"}};
   disk.Restore(initial);
-  ASSERT_EQ(RunInProcess(clearsav::RemoveBackups, faulty, {"BBS.CFG"}).status, 0);
+  ASSERT_EQ(RunInProcess(clearsav::RemoveBackups, faulty, {"BBS.CFG"}).status, 1);  // the orphan's backup is kept
   const fault::Files cleaned = disk.Snapshot();
   ASSERT_EQ(cleaned.size(), 5u);
   uint64_t counts[testing_support::kOpCount];

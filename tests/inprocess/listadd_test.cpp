@@ -311,4 +311,39 @@ TEST_F(ListaddInMemory, AFirstListStoppedAtAnyCallIsFinishedByTheNextRun) {
   }
 }
 
+
+// An empty area line names the root folder, and so do "/" and a way up to
+// it: no first list is made there, and the run goes on. A list that is
+// there already gets its entries as anywhere.
+TEST(ListaddRootFolder, NoFirstListInTheRootFolder) {
+  for (const char* root : {"", "/", "\\", "AREA2\\.."}) {
+    SCOPED_TRACE(root);
+    for (bool write : {true, false}) {
+      MemoryFileSystem memory;
+      memory.Put("BBS.CFG", std::string("My BBS\r\nSysop\r\nNAME\r\n") + root + "\r\nAREA2\r\n");
+      memory.Put("ROOT.ZIP", "a file in the root folder");
+      memory.Put("AREA2/NEW.TXT", "a new file.");
+      std::vector<std::string> args{"BBS.CFG"};
+      if (!write) args.push_back("/NW");
+      const InProcessRun r = RunInProcess(listadd::AddEntries, memory, args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.out.find(" . . . . . \n* NOTE: Area 1 Skipped: It Names The Root Folder!!\n"
+                           "Adding To File Area 2 - Path: AREA2\\SFFILES.BBS . . . . . 1 "),
+                std::string::npos)
+          << r.out;
+      const std::string path = std::string(root) == "AREA2\\.." ? "/AREA2/../SFFILES.BBS" : "/SFFILES.BBS";
+      EXPECT_EQ(r.err, "listadd: " + path + ": no first list is made in the root folder\n");
+      EXPECT_FALSE(memory.Get("SFFILES.BBS"));
+      EXPECT_EQ(memory.Get("AREA2/SFFILES.BBS").has_value(), write);
+    }
+  }
+  MemoryFileSystem memory;
+  memory.Put("BBS.CFG", "My BBS\r\nSysop\r\nNAME\r\n\r\n");
+  memory.Put("SFFILES.BBS", kOld);
+  memory.Put("NEW.TXT", "a new file.");
+  const InProcessRun r = RunInProcess(listadd::AddEntries, memory, {"BBS.CFG"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(memory.Get("SFFILES.BBS")->find("NEW.TXT"), std::string::npos);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "check_lists.h"
+#include "faulty_file_system.h"
 #include "in_process.h"
 
 namespace {
@@ -40,7 +41,7 @@ std::string Entry(const std::string& name) {
 // The finding lines of a run: what stands between the banner and the summary.
 std::string Findings(const InProcessRun& r) {
   const size_t begin = r.out.find("\n\n");
-  const size_t end = r.out.rfind("\xFE Checked ");
+  const size_t end = r.out.rfind("* Checked ");
   if (begin == std::string::npos || end == std::string::npos || end < begin + 2) return "(no findings part) " + r.out;
   return r.out.substr(begin + 2, end - begin - 2);
 }
@@ -86,13 +87,29 @@ TEST(ListchkPaths, TheSeparatorIsTheFileSystemsOwn) {
   const InProcessRun r = RunInProcess(listchk::CheckLists, host, {"BBS.CFG"});
   EXPECT_EQ(r.status, 2);
   const std::string findings = Findings(r);
-  EXPECT_NE(findings.find("HEADER     /BBS.CFG (line 1 holds 60 characters"), std::string::npos) << findings;
+  EXPECT_NE(findings.find("HEADER     /BBS.CFG (line 1: 60 characters"), std::string::npos) << findings;
   EXPECT_EQ(findings.substr(findings.find('\n') + 1),
             "MISSING    /AREA1\\GONE.ZIP\n"
-            "EMPTY      /AREA1\\SFFILES.BBS (line 2: an empty line: TIDYLIST drops it; a line holding only a tab "
-            "stays, above the first entry only)\n"
+            "EMPTY      /AREA1\\SFFILES.BBS (line 2: an empty line: TIDYLIST drops it)\n"
             "NO-LIST    /NONE\\SFFILES.BBS (no such folder)\n"
             "ALSO-IN    /AREA1\\GONE.ZIP (also in /AREA2\\)\n");
+}
+
+// A folder that is there but cannot be opened says why, not "no such folder".
+TEST(ListchkPaths, AFolderThatCannotBeOpenedSaysWhy) {
+  MemoryFileSystem memory;
+  testing_support::FaultyFileSystem faulty(memory);
+  memory.Put("BBS.CFG", "T\r\nS\r\nNAME\r\nAREA1\r\nGONE\r\n");
+  memory.Put("AREA1/SFFILES.BBS", Entry("FILE.ZIP"));
+  testing_support::FaultRule rule;
+  rule.op = testing_support::Op::OpenFolder;
+  rule.failure = platform::Failure::Denied;
+  faulty.Add(rule);
+  const InProcessRun r = RunInProcess(listchk::CheckLists, faulty, {"BBS.CFG"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(Findings(r),
+            "NO-LIST    /AREA1/SFFILES.BBS (the folder cannot be opened: injected failure of OpenFolder)\n"
+            "NO-LIST    /GONE/SFFILES.BBS (no such folder)\n");
 }
 
 }  // namespace

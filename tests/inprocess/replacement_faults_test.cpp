@@ -13,6 +13,7 @@
 #include "faulty_file_system.h"
 #include "fixtures.h"
 #include "in_process.h"
+#include "add_entries.h"
 #include "run_driver.h"
 
 namespace {
@@ -65,7 +66,10 @@ struct Mode {
   bool hardLinks;
   unsigned cpus = 1;  // more than one: the areas are prepared ahead, and calls are counted per folder
   bool unnamedFiles = true;
+  bool listadd = false;  // LISTADD, adding one file to each area, instead of TIDYLIST
 };
+
+testing_support::Program ProgramOf(const Mode& mode) { return mode.listadd ? listadd::AddEntries : tidylist::RunTidylist; }
 
 // Where the areas are prepared ahead, only the calls within one folder come
 // in a fixed order; a rule then counts in one folder.
@@ -84,11 +88,22 @@ class ReplacementFaults : public ::testing::TestWithParam<Mode> {
     faulty_ = std::make_unique<FaultyFileSystem>(*memory_);
     disk_ = std::make_unique<MemoryDisk>(*memory_);
     fixture_ = fault::ThreeAreas();
+    if (GetParam().listadd) {
+      for (fault::Area& a : fixture_.areas) a.others["ADDED.TXT"] = "a file for LISTADD to add\r\n";
+      // And an area without a list, which gets its first one.
+      fault::Area first;
+      first.configLine = "FIRST";
+      first.folder = "FIRST";
+      first.dosDir = "FIRST\\";
+      first.noList = true;
+      first.others["ADDED.TXT"] = "a file for LISTADD to add\r\n";
+      fixture_.areas.push_back(first);
+    }
     args_ = {fixture_.configName};
     if (!GetParam().backup) args_.push_back("/NB");
 
     disk_->Restore(fixture_.Initial());
-    const InProcessRun inTurn = RunInProcess(tidylist::RunTidylist, *memory_, args_);
+    const InProcessRun inTurn = RunInProcess(ProgramOf(GetParam()), *memory_, args_);
     const Files afterInTurn = disk_->Snapshot();
     disk_->Restore(fixture_.Initial());
     const InProcessRun clean = Run(*faulty_);
@@ -118,7 +133,7 @@ class ReplacementFaults : public ::testing::TestWithParam<Mode> {
   }
 
   InProcessRun Run(platform::FileSystem& files) const {
-    return RunInProcess(tidylist::RunTidylist, files, args_, 0, nullptr, false, GetParam().cpus);
+    return RunInProcess(ProgramOf(GetParam()), files, args_, 0, nullptr, false, GetParam().cpus);
   }
 
   Judge MakeJudge(bool leftovers) const { return Judge{fixture_, newLists_, GetParam().backup, leftovers}; }
@@ -226,7 +241,10 @@ TEST_P(ReplacementFaults, TheStepAfterAFailedRenameFailsToo) {
 // (with the operator's repair where one is needed) leaves what a clean run
 // leaves, the entry in the list. A run that says it is done has made all of
 // it durable.
-TEST_P(ReplacementFaults, CutAfterEveryCall) {
+// The power-cut sweep has modes of its own: LISTADD's too.
+class PowerCut : public ReplacementFaults {};
+
+TEST_P(PowerCut, CutAfterEveryCall) {
   const fault::Area& two = fixture_.areas[1];
   const std::string appended = "NEWFILE.ZIP       999  12/24/25  just uploaded\r\n";
   std::atomic<bool> appendedYet{false};
@@ -250,7 +268,7 @@ TEST_P(ReplacementFaults, CutAfterEveryCall) {
     fault::Files files = fixture_.Initial();
     files[two.List()] = list;
     disk.Restore(files);
-    EXPECT_EQ(RunInProcess(tidylist::RunTidylist, scratch, args_).status, 0);
+    EXPECT_EQ(RunInProcess(ProgramOf(GetParam()), scratch, args_).status, 0);
     return scratch.Get(two.List()).value_or("");
   };
 
@@ -277,6 +295,7 @@ TEST_P(ReplacementFaults, CutAfterEveryCall) {
     return k == 1 && std::find(std::begin(withEntry), std::end(withEntry), list) != std::end(withEntry);
   };
   judge.alsoOld = [&](size_t k, const std::string& list) { return k == 1 && list == two.oldList + appended; };
+  judge.copiesMayStay = GetParam().listadd;
   auto holdsEntry = [&](const fault::Files& files, bool listOnly) {
     for (const std::string& name : {two.List(), two.Backup(), two.Temp()}) {
       auto f = files.find(name);
@@ -332,7 +351,8 @@ TEST_P(ReplacementFaults, CutAfterEveryCall) {
         EXPECT_EQ(fault::RunAgainUntilComplete(*disk_, judge, [&] { return Run(*memory_).outcome(); }), "")
             << "after " << what << "\n" << fault::Listing(image.files) << "now:\n" << disk_->Snapshot()[two.List()];
         if (acknowledged) {
-          EXPECT_TRUE(holdsEntry(disk_->Snapshot(), true)) << "after " << what << ": the entry is lost";
+          // LISTADD with nothing to add rewrites nothing: the entry may stay beyond the count in the backup.
+          EXPECT_TRUE(holdsEntry(disk_->Snapshot(), !GetParam().listadd)) << "after " << what << ": the entry is lost";
         }
       }
     }
@@ -350,6 +370,19 @@ INSTANTIATE_TEST_SUITE_P(Modes, ReplacementFaults,
                                            Mode{true, true, 4, false}),
                          [](const ::testing::TestParamInfo<Mode>& p) {
                            return std::string(p.param.backup ? "Backup" : "NoBackup") +
+                                  (p.param.hardLinks ? "" : "WithoutHardLinks") +
+                                  (p.param.cpus > 1 ? "PreparedAhead" : "") +
+                                  (p.param.unnamedFiles ? "" : "InMemory");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Modes, PowerCut,
+                         ::testing::Values(Mode{true, true}, Mode{false, true}, Mode{true, false}, Mode{false, false},
+                                           Mode{true, true, 4}, Mode{false, false, 4}, Mode{true, true, 4, false},
+                                           Mode{true, true, 1, true, true}, Mode{false, false, 1, true, true},
+                                           Mode{true, true, 1, false, true}),
+                         [](const ::testing::TestParamInfo<Mode>& p) {
+                           return std::string(p.param.listadd ? "Listadd" : "") +
+                                  (p.param.backup ? "Backup" : "NoBackup") +
                                   (p.param.hardLinks ? "" : "WithoutHardLinks") +
                                   (p.param.cpus > 1 ? "PreparedAhead" : "") +
                                   (p.param.unnamedFiles ? "" : "InMemory");

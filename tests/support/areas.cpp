@@ -13,7 +13,7 @@ std::string Fixture::Config() const {
 Files Fixture::Initial() const {
   Files files{{configName, Config()}};
   for (const Area& a : areas) {
-    files[a.List()] = a.oldList;
+    if (!a.noList) files[a.List()] = a.oldList;
     if (a.staleBackup) files[a.Backup()] = *a.staleBackup;
     if (a.staleTemp) files[a.Temp()] = *a.staleTemp;
     for (const auto& [name, bytes] : a.others) files[a.folder + "/" + name] = bytes;
@@ -73,6 +73,8 @@ AreaState Judge::Classify(size_t index, const Files& after, std::string* why) co
   auto isOld = [&](const std::string& bytes) { return bytes == oldList || (alsoOld && alsoOld(index, bytes)); };
 
   if (list && *list == oldList && backup == a.staleBackup && temp == a.staleTemp) return AreaState::Untouched;
+  if (a.noList && !list && backup == a.staleBackup && (!temp || temp == a.staleTemp || (leftoversAllowed && temp->empty())))
+    return AreaState::Untouched;
 
   const bool staleBackup = backup && a.staleBackup && *backup == *a.staleBackup;
   const bool staleTemp = temp && a.staleTemp && *temp == *a.staleTemp;
@@ -86,7 +88,9 @@ AreaState Judge::Classify(size_t index, const Files& after, std::string* why) co
       return AreaState::DoneOldUnderTemp;
     }
     if (temp) return lost("a temporary file beside the new list");
-    if (this->backup) {
+    if (a.noList) {
+      if (backup != a.staleBackup) return lost("a backup beside a first list");
+    } else if (this->backup) {
       if (!backup || !isOld(*backup)) return lost("the new list in place but the backup is not the old list");
     } else if (backup && !(staleBackup && leftoversAllowed) && !isOld(*backup)) {
       return lost("a backup beside the new list with the backup off");
@@ -235,10 +239,14 @@ std::string RunAgainUntilComplete(Disk& disk, const Judge& judge, const std::fun
     if (list == after.end() || !isNew(list->second))
       problems << a.folder << ": after the run that completed, the list is not what a clean run writes\n";
     auto backup = after.find(a.Backup());
-    if (judge.backup && (backup == after.end() || (!isOld(backup->second) && !isNew(backup->second))))
+    if (judge.backup && !a.noList && (backup == after.end() || (!isOld(backup->second) && !isNew(backup->second))))
       problems << a.folder << ": after the run that completed, the backup is neither list\n";
-    if (!judge.backup && backup != after.end()) problems << a.folder << ": a backup with the backup off\n";
-    if (after.count(a.Temp())) problems << a.folder << ": a temporary file after the run that completed\n";
+    auto temp = after.find(a.Temp());
+    auto isCopy = [&](const std::string& bytes) { return judge.copiesMayStay && (isOld(bytes) || isNew(bytes)); };
+    if (!judge.backup && backup != after.end() && !isCopy(backup->second))
+      problems << a.folder << ": a backup with the backup off\n";
+    if (temp != after.end() && !isCopy(temp->second))
+      problems << a.folder << ": a temporary file after the run that completed\n";
   }
   return problems.str();
 }

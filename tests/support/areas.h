@@ -39,6 +39,7 @@ struct Area {
   std::string backupName = "SFFILES.TDL";
   std::string tempName = "00000001.TMP";
   std::string oldList;
+  bool noList = false;  // the area has no list: LISTADD makes its first one
   std::optional<std::string> staleBackup;
   std::optional<std::string> staleTemp;
   // The area's other files (name in the folder -> bytes): a run must leave them as they are.
@@ -87,6 +88,10 @@ struct Judge {
   std::function<bool(size_t index, const std::string& list)> alsoNew = nullptr;
   // The same for the old list (one that another program appended to meanwhile).
   std::function<bool(size_t index, const std::string& list)> alsoOld = nullptr;
+  // The program leaves an area that it has nothing to write to as it is
+  // (LISTADD): after the run that completes, a copy of a list may still
+  // stand under the temporary or backup name that an interrupted run left.
+  bool copiesMayStay = false;
 
   // Classifies one area; `why` says what is wrong when the state is Lost.
   AreaState Classify(size_t area, const Files& after, std::string* why = nullptr) const;

@@ -115,6 +115,9 @@ class FaultyFileSystem::FaultyFolder final : public platform::FolderWrapper {
   platform::Status OpenRead(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
     return Open(Op::Open, file, [&](std::unique_ptr<platform::File>& f) { return FolderWrapper::OpenRead(name, share, f); });
   }
+  platform::Status OpenAppend(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
+    return Open(Op::Open, file, [&](std::unique_ptr<platform::File>& f) { return FolderWrapper::OpenAppend(name, share, f); });
+  }
   platform::Status CreateNew(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
     return Open(Op::Create, file, [&](std::unique_ptr<platform::File>& f) { return FolderWrapper::CreateNew(name, share, f); });
   }
@@ -138,6 +141,10 @@ class FaultyFileSystem::FaultyFolder final : public platform::FolderWrapper {
   }
   platform::Status Delete(std::string_view name) override {
     return Call(Op::Delete, [&] { return FolderWrapper::Delete(name); });
+  }
+  platform::Status WrittenByAnother(std::string_view name, bool& written) override {
+    written = false;
+    return Call(Op::Stat, [&] { return FolderWrapper::WrittenByAnother(name, written); });
   }
   platform::Status DeleteUnlessWritten(std::string_view name) override {
     return Call(Op::Delete, [&] { return FolderWrapper::DeleteUnlessWritten(name); });

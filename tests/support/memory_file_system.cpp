@@ -292,6 +292,18 @@ class MemoryFileSystem::MemFolder final : public platform::Folder {
     return OpenNode(fs_, f.node, Shown(f.onDisk), share, file);
   }
 
+  Status OpenAppend(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
+    Guard g(fs_);
+    file.reset();
+    const Found f = FindIn(*node_, name);
+    if (!f.node) return Err(f.failure, Shown(f.onDisk), f.reason);
+    if (f.node->type == NodeType::Link) return Err(Failure::IsLink, Shown(f.onDisk), platform::reason::kIsLink);
+    if (f.node->type != NodeType::File) return Err(Failure::NotAFile, Shown(f.onDisk), platform::reason::kNotAFile);
+    if (f.node->exclusiveOpens > 0) return Err(Failure::Busy, Shown(f.onDisk), platform::reason::kHeldOpen);
+    file = std::make_unique<MemFile>(fs_, f.node, Shown(f.onDisk), true, share);
+    return Status();
+  }
+
   Status CreateNew(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
     Guard g(fs_);
     file.reset();
@@ -380,6 +392,16 @@ class MemoryFileSystem::MemFolder final : public platform::Folder {
     if (!f.node) return Err(f.failure, Shown(f.onDisk), f.reason);
     if (f.node->type == NodeType::Folder) return Err(Failure::NotAFile, Shown(f.onDisk), "Is a directory");
     fs_.SetName(node_, f.onDisk, nullptr);
+    return Status();
+  }
+
+  Status WrittenByAnother(std::string_view name, bool& written) override {
+    Guard g(fs_);
+    written = false;
+    const Found f = FindIn(*node_, name);
+    if (!f.node) return Err(f.failure, Shown(f.onDisk), f.reason);
+    if (!fs_.options_.leases) return Err(Failure::Unsupported, Shown(f.onDisk), platform::reason::kNoLeases);
+    written = f.node->writers > 0;
     return Status();
   }
 

@@ -139,6 +139,22 @@ void SharingModes(Scratch& s) {
   EXPECT(writer == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION);
   EXPECT(folder->Link("SFFILES.BBS", "SFFILES.TDL").ok());
   EXPECT(ReadAll(*list) == "list");
+  // No handle crosses a replacement here: nothing is kept with the file, and
+  // no two names are swapped.
+  uint64_t mark = 0;
+  EXPECT(list->GetMark("tidylist.taken", mark).failure() == Failure::Unsupported);
+  EXPECT(list->SetMark("tidylist.taken", 4).failure() == Failure::Unsupported);
+  EXPECT(folder->Exchange("SFFILES.BBS", "SFFILES.TDL").failure() == Failure::Unsupported);
+  list.reset();
+
+  // A writer that holds the list already: our open fails, and the area stops
+  // before anything in it is touched.
+  const HANDLE holder = CreateFileW(s.WidePath(L"SFFILES.BBS").c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  EXPECT(holder != INVALID_HANDLE_VALUE);
+  const platform::Status refused = folder->OpenRead("SFFILES.BBS", Share::DenyWrite, list);
+  EXPECT(refused.failure() == Failure::Busy);
+  if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
 }
 
 void ReadAtLeavesThePositionAlone(Scratch& s) {

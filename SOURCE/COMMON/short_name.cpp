@@ -4,10 +4,10 @@
 
 #include "dos_name.h"
 
-namespace listchk {
+namespace common {
 
 bool ShortName::Exact(std::string_view name, ShortName& out) {
-  if (name.size() > kNameField) return false;
+  if (name.size() > layout::kNameBytes) return false;
   out = ShortName();
   out.size = static_cast<uint8_t>(name.size());
   for (size_t i = 0; i < name.size(); ++i) out.bytes[i] = name[i];
@@ -33,4 +33,4 @@ size_t ShortNameHash::operator()(const ShortName& n) const noexcept {
   return static_cast<size_t>(h);
 }
 
-}  // namespace listchk
+}  // namespace common

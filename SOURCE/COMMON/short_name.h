@@ -11,13 +11,11 @@
 
 #include "entry_layout.h"
 
-namespace listchk {
-
-inline constexpr size_t kNameField = common::layout::kNameBytes;
+namespace common {
 
 struct ShortName {
   uint8_t size = 0;
-  std::array<char, kNameField> bytes{};  // zero beyond `size`, so that == compares names
+  std::array<char, layout::kNameBytes> bytes{};  // zero beyond `size`, so that == compares names
 
   // False when `name` is longer than 12 bytes: no entry line can hold it.
   static bool Exact(std::string_view name, ShortName& out);
@@ -31,4 +29,4 @@ struct ShortNameHash {
   size_t operator()(const ShortName& n) const noexcept;
 };
 
-}  // namespace listchk
+}  // namespace common

@@ -49,15 +49,19 @@ bool TidyProducer::Make(common::OldList& old) {
   if (options_.sort) {
     Say(console_, SortingText(mode_));
     console_.Flush();
+    // On a pool the order is made while the new list is written from its
+    // start; the texts are the same either way.
     const bool share = pool_ && SortThreads(table_.file.size(), cpus_) > 1;
-    SortEntries(table_, mode_, share ? pool_ : nullptr);
+    sorting_.emplace(table_, mode_, share ? pool_ : nullptr);
     Say(console_, text::kDone);
   }
   return true;
 }
 
 platform::Status TidyProducer::Write(platform::File& file) {
-  const platform::Status written = WriteNewListInBlocks(table_, file, pool_);
+  const platform::Status written =
+      WriteNewListInBlocks(table_, file, pool_, kEntriesPerBlock, sorting_ ? &*sorting_ : nullptr);
+  sorting_.reset();  // ended by now: the table may go
   if (pool_ && table_.text.size() >= kLoadPartBytes) {
     try {
       freeing_.emplace(*pool_);

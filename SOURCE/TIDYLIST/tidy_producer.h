@@ -8,6 +8,7 @@
 #include "entry_table.h"
 #include "list_replacement.h"
 #include "run_options.h"
+#include "sort.h"
 #include "sort_mode.h"
 #include "work_pool.h"
 
@@ -33,6 +34,7 @@ class TidyProducer final : public common::ListProducer {
   common::WorkPool* pool_;
   unsigned cpus_;
   EntryTable table_;
+  std::optional<SortingEntries> sorting_;     // until the new list is written
   std::optional<common::TaskGroup> freeing_;  // the table's memory goes back while the new list is made durable
 };
 

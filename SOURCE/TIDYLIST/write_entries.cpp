@@ -119,7 +119,8 @@ class Syncer {
 // when nobody has claimed it yet: a pool busy elsewhere slows it, never stops it.
 class Blocks {
  public:
-  Blocks(const EntryTable& table, size_t perBlock, size_t ahead) : table_(table), perBlock_(perBlock), ahead_(ahead) {
+  Blocks(const EntryTable& table, size_t perBlock, size_t ahead, SortingEntries* sorting)
+      : table_(table), perBlock_(perBlock), ahead_(ahead), sorting_(sorting) {
     const size_t count = table.file.size();
     slots_.resize((count + perBlock - 1) / perBlock);
   }
@@ -204,7 +205,9 @@ class Blocks {
     bool failed = false;
     try {
       const size_t first = i * perBlock_;
-      s.used = Format(table_, first, std::min(first + perBlock_, table_.file.size()), s.bytes);
+      const size_t last = std::min(first + perBlock_, table_.file.size());
+      if (sorting_) sorting_->WaitFor(last);
+      s.used = Format(table_, first, last, s.bytes);
     } catch (const std::bad_alloc&) {
       failed = true;
     }
@@ -219,6 +222,7 @@ class Blocks {
   const EntryTable& table_;
   const size_t perBlock_;
   const size_t ahead_;
+  SortingEntries* const sorting_;
   std::vector<Slot> slots_;
   std::vector<Buffer> spare_;
   size_t next_ = 0;  // the first block nobody has claimed
@@ -231,7 +235,7 @@ class Blocks {
 }  // namespace
 
 platform::Status WriteNewListInBlocks(const EntryTable& table, platform::File& file, common::WorkPool* pool,
-                                 size_t entriesPerBlock) {
+                                      size_t entriesPerBlock, SortingEntries* sorting) {
   // Only a list that is large gains from it; a small one is written with one sync.
   Syncer syncer(file, table.text.size() >= 2 * kSyncEvery);
   // The header lines, and a small list whole, the plain way.
@@ -242,7 +246,7 @@ platform::Status WriteNewListInBlocks(const EntryTable& table, platform::File& f
     syncer.Written(head.written());
   }
   const unsigned threads = pool ? pool->threads() : 1;
-  Blocks blocks(table, std::max<size_t>(entriesPerBlock, 1), kBlocksAhead * threads);
+  Blocks blocks(table, std::max<size_t>(entriesPerBlock, 1), kBlocksAhead * threads, sorting);
   platform::Status failed;
   {
     std::optional<common::TaskGroup> helpers;

@@ -61,16 +61,21 @@ bool TidyProducer::Make(common::OldList& old) {
 platform::Status TidyProducer::Write(platform::File& file) {
   const platform::Status written =
       WriteNewListInBlocks(table_, file, pool_, kEntriesPerBlock, sorting_ ? &*sorting_ : nullptr);
-  sorting_.reset();  // ended by now: the table may go
+  // The memory goes back while the new list is made durable: the sort's
+  // threads ended first (every entry is written), then the table.
   if (pool_ && table_.text.size() >= kLoadPartBytes) {
     try {
       freeing_.emplace(*pool_);
-      freeing_->Run([this] { FreeEntries(table_); });
+      freeing_->Run([this] {
+        sorting_.reset();
+        FreeEntries(table_);
+      });
       return written;
     } catch (const std::bad_alloc&) {
       freeing_.reset();
     }
   }
+  sorting_.reset();
   FreeEntries(table_);
   return written;
 }

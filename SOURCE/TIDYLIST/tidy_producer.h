@@ -35,7 +35,7 @@ class TidyProducer final : public common::ListProducer {
   unsigned cpus_;
   EntryTable table_;
   std::optional<SortingEntries> sorting_;     // until the new list is written
-  std::optional<common::TaskGroup> freeing_;  // the table's memory goes back while the new list is made durable
+  std::optional<common::TaskGroup> freeing_;  // the sort's and the table's memory go back while the new list is made durable
 };
 
 }  // namespace tidylist

@@ -9,9 +9,10 @@
 # that a slow moment of the shared machine spreads over all commands. The
 # report (Markdown) goes to standard output, progress to standard error.
 #
-#   bash bench/run.sh [--quick] [--no-micro]
+#   bash bench/run.sh [--quick] [--no-micro] [--areas]
 #     --quick     only 10 thousand and 100 thousand entries, and 1,000 areas
 #     --no-micro  leave out the micro-benchmarks
+#     --areas     only the many small areas and the three small ones
 #
 # BENCH_RSS=wrapper measures peak memory with our own wait4 wrapper even where
 # "/usr/bin/time -v" is installed; BENCH_RUNS, BENCH_AREA_RUNS and
@@ -35,7 +36,8 @@ for arg in "$@"; do
   case $arg in
     --quick) SIZES=(10000 100000); AREA_COUNTS=(1000) ;;
     --no-micro) MICRO=0 ;;
-    *) echo "usage: bash bench/run.sh [--quick] [--no-micro]" >&2; exit 2 ;;
+    --areas) SIZES=(); MICRO=0 ;;
+    *) echo "usage: bash bench/run.sh [--quick] [--no-micro] [--areas]" >&2; exit 2 ;;
   esac
 done
 
@@ -192,12 +194,10 @@ area_runs() {  # AREA-COUNT RUNS WHAT...
   mkdir -p "$dir"
   log "generating $a areas of $AREA_ENTRIES entries"
   "$MAKE_LIST" --seed "$SEED" --areas "$a" "$AREA_ENTRIES" "$dir/pristine"
-  AREA_BYTES[$a]=$(du -cb "$dir"/pristine/AREA*/SFFILES.BBS | tail -1 | cut -f1)
+  AREA_BYTES[$a]=$(find "$dir/pristine" -name SFFILES.BBS -printf '%s\n' | awk '{ n += $1 } END { print n }')
   write_config "$dir/NAME.CFG" NAME "$a"
   cd "$dir"
-  local -a area_dirs copies
-  mapfile -t area_dirs < <(seq -f 'AREA%g' 1 "$a")
-  mapfile -t copies < <(seq -f 'copy/AREA%g/SFFILES.BBS' 1 "$a")
+  seq -f 'copy/AREA%g/SFFILES.BBS' 1 "$a" | tr '\n' '\0' >copies
   for ((r = 1; r <= runs; r++)); do
     log "  $a areas, run $r of $runs"
     for what in $(shuffled "$r" "$@"); do
@@ -208,9 +208,11 @@ area_runs() {  # AREA-COUNT RUNS WHAT...
       case $what in
         name@*) measure $(on "${what#name@}") "$TIDYLIST" NAME.CFG ;;
         copy)
-          measure $(on "$MAIN") cp -r "${area_dirs[@]}" copy/
+          # The areas are the pristine folders by now; one cp of them all.
+          measure $(on "$MAIN") cp -r pristine/. copy/
           cp_us=$LAST_US cp_kb=$LAST_KB
-          measure $(on "$MAIN") sync "${copies[@]}"
+          # One sync of every copy (a second one only past some 70,000 areas).
+          measure $(on "$MAIN") xargs -0 -s 2000000 -a copies sync
           LAST_US=$((cp_us + LAST_US))
           if ((cp_kb > LAST_KB)); then LAST_KB=$cp_kb; fi
           ;;
@@ -256,30 +258,32 @@ echo "file in one pass with its writeback started every 16 MiB, \`fdatasync\`, r
 echo "\"sort\" is \`LC_ALL=C sort -s -k1.1,1.12 LIST -o OUT\`. Peak RSS counts the program's own memory (the list is"
 echo "read, never mapped) and its code, not the page cache."
 echo
-echo "| Entries | List | Command | CPUs | Median | Runs | × durable copy | × floor | × sort | Per entry | Peak RSS | RSS / list |"
-echo "|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-declare -A LABEL=([name]="tidylist, by name" [datea]="tidylist, DATE-A" [dated]="tidylist, DATE-D"
-                  [io]="tidylist /NS /NT /NC" [copy]="durable copy" [floor]="floor" [sort]="sort")
-for n in "${SIZES[@]}"; do
-  bytes=${LIST_BYTES[$n]}
-  copy_us=$(median "n$n.copy" 1)
-  floor_us=$(median "n$n.floor" 1)
-  sort_us=$(median "n$n.sort" 1)
-  for what in name datea dated io copy floor sort; do
-    for key in "$what" "${SETS[@]/#/$what@}"; do  # the copy, floor and sort: one key each
-      have "n$n.$key" || continue
-      cpus=$MAIN
-      [[ $key == *@* ]] && cpus=${key#*@}
-      us=$(median "n$n.$key" 1)
-      kb=$(median "n$n.$key" 2)
-      awk -v n="$n" -v b="$bytes" -v l="${LABEL[$what]}" -v cpus="$cpus" -v us="$us" -v kb="$kb" -v c="$copy_us" \
-          -v f="$floor_us" -v s="$sort_us" -v sp="$(spread "n$n.$key")" 'BEGIN {
-        printf "| %d | %.1f MB | %s | %d | %.1f ms | %s | %.2f | %.2f | %.2f | %.0f ns | %.1f MB | %.2f |\n",
-          n, b / 1e6, l, cpus, us / 1000, sp, us / c, us / f, us / s, us * 1000 / n, kb * 1024 / 1e6, kb * 1024 / b }'
+if ((${#SIZES[@]})); then
+  echo "| Entries | List | Command | CPUs | Median | Runs | × durable copy | × floor | × sort | Per entry | Peak RSS | RSS / list |"
+  echo "|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  declare -A LABEL=([name]="tidylist, by name" [datea]="tidylist, DATE-A" [dated]="tidylist, DATE-D"
+                    [io]="tidylist /NS /NT /NC" [copy]="durable copy" [floor]="floor" [sort]="sort")
+  for n in "${SIZES[@]}"; do
+    bytes=${LIST_BYTES[$n]}
+    copy_us=$(median "n$n.copy" 1)
+    floor_us=$(median "n$n.floor" 1)
+    sort_us=$(median "n$n.sort" 1)
+    for what in name datea dated io copy floor sort; do
+      for key in "$what" "${SETS[@]/#/$what@}"; do  # the copy, floor and sort: one key each
+        have "n$n.$key" || continue
+        cpus=$MAIN
+        [[ $key == *@* ]] && cpus=${key#*@}
+        us=$(median "n$n.$key" 1)
+        kb=$(median "n$n.$key" 2)
+        awk -v n="$n" -v b="$bytes" -v l="${LABEL[$what]}" -v cpus="$cpus" -v us="$us" -v kb="$kb" -v c="$copy_us" \
+            -v f="$floor_us" -v s="$sort_us" -v sp="$(spread "n$n.$key")" 'BEGIN {
+          printf "| %d | %.1f MB | %s | %d | %.1f ms | %s | %.2f | %.2f | %.2f | %.0f ns | %.1f MB | %.2f |\n",
+            n, b / 1e6, l, cpus, us / 1000, sp, us / c, us / f, us / s, us * 1000 / n, kb * 1024 / 1e6, kb * 1024 / b }'
+      done
     done
   done
-done
-echo
+  echo
+fi
 
 echo "Many small areas ($AREA_ENTRIES entries each, by name, medians of $AREA_RUNS runs; $SMALL_AREAS areas: of $SMALL_RUNS runs;"
 echo "the durable copy is one \`cp -r\` of the area folders into folders made beforehand, then one \`sync\` of all the copies):"
@@ -305,7 +309,8 @@ echo "Targets (measured here, never in a test; ratios of medians of this one int
 echo
 echo "| Target | Measured | |"
 echo "|---|---:|---|"
-big=${SIZES[-1]}
+big=0
+((${#SIZES[@]})) && big=${SIZES[-1]}
 if ((big >= 1000000)); then
   copy_us=$(median "n$big.copy" 1)
   sort_us=$(median "n$big.sort" 1)

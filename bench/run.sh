@@ -9,14 +9,16 @@
 # that a slow moment of the shared machine spreads over all commands. The
 # report (Markdown) goes to standard output, progress to standard error.
 #
-#   bash bench/run.sh [--quick] [--no-micro] [--areas]
+#   bash bench/run.sh [--quick] [--no-micro] [--areas | --lists]
 #     --quick     only 10 thousand and 100 thousand entries, and 1,000 areas
 #     --no-micro  leave out the micro-benchmarks
 #     --areas     only the many small areas and the three small ones
+#     --lists     only the lists of 10 thousand to 1 million entries
 #
 # BENCH_RSS=wrapper measures peak memory with our own wait4 wrapper even where
 # "/usr/bin/time -v" is installed; BENCH_RUNS, BENCH_AREA_RUNS and
-# BENCH_SMALL_RUNS change the number of runs (5, 3 and 11).
+# BENCH_SMALL_RUNS change the number of runs (5, 3 and 11); BENCH_TIDYLIST
+# times another build of tidylist (an earlier one, say) on the same files.
 set -euo pipefail
 export LC_ALL=C  # the lists are bytes; sort compares bytes, awk prints "." decimals
 
@@ -37,7 +39,8 @@ for arg in "$@"; do
     --quick) SIZES=(10000 100000); AREA_COUNTS=(1000) ;;
     --no-micro) MICRO=0 ;;
     --areas) SIZES=(); MICRO=0 ;;
-    *) echo "usage: bash bench/run.sh [--quick] [--no-micro] [--areas]" >&2; exit 2 ;;
+    --lists) AREA_COUNTS=(); SMALL_AREAS=0; MICRO=0 ;;
+    *) echo "usage: bash bench/run.sh [--quick] [--no-micro] [--areas | --lists]" >&2; exit 2 ;;
   esac
 done
 
@@ -60,7 +63,7 @@ BUILD=$PWD/build-bench
 log "building tidylist and the benchmarks (Release) in build-bench"
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTIDYLIST_BENCH=ON -DTIDYLIST_TESTS=OFF >&2
 cmake --build "$BUILD" -j"$(nproc)" >&2
-TIDYLIST=$BUILD/tidylist
+TIDYLIST=${BENCH_TIDYLIST:-$BUILD/tidylist}
 MAKE_LIST=$BUILD/bench/make_list
 PEAK_RSS=$BUILD/bench/peak_rss
 FLOOR=$BUILD/bench/replace_floor
@@ -228,7 +231,7 @@ for p in "${SETS[@]}"; do area_whats+=("name@$p"); done
 for a in "${AREA_COUNTS[@]}"; do area_runs "$a" "$AREA_RUNS" "${area_whats[@]}"; done
 small_whats=("name@$MAIN")
 ((TASKSET && MAIN > 1)) && small_whats+=(name@1)
-area_runs "$SMALL_AREAS" "$SMALL_RUNS" "${small_whats[@]}"
+((SMALL_AREAS > 0)) && area_runs "$SMALL_AREAS" "$SMALL_RUNS" "${small_whats[@]}"
 
 MICRO_OUT=
 if ((MICRO)); then
@@ -285,25 +288,27 @@ if ((${#SIZES[@]})); then
   echo
 fi
 
-echo "Many small areas ($AREA_ENTRIES entries each, by name, medians of $AREA_RUNS runs; $SMALL_AREAS areas: of $SMALL_RUNS runs;"
-echo "the durable copy is one \`cp -r\` of the area folders into folders made beforehand, then one \`sync\` of all the copies):"
-echo
-echo "| Areas | Lists | CPUs | tidylist | Runs | Per area | Durable copy | × durable copy | Peak RSS |"
-echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-for a in "${AREA_COUNTS[@]}" "$SMALL_AREAS"; do
-  c=
-  have "a$a.copy" && c=$(median "a$a.copy" 1)
-  for p in "${SETS[@]}" 1; do
-    have "a$a.name@$p" || continue
-    us=$(median "a$a.name@$p" 1)
-    kb=$(median "a$a.name@$p" 2)
-    awk -v a="$a" -v b="${AREA_BYTES[$a]}" -v us="$us" -v c="$c" -v kb="$kb" -v n="$p" -v sp="$(spread "a$a.name@$p")" 'BEGIN {
-      printf "| %d | %s | %d | %.1f ms | %s | %.0f µs | %s | %s | %.1f MB |\n", a,
-        b < 1e6 ? sprintf("%.1f kB", b / 1e3) : sprintf("%.1f MB", b / 1e6), n, us / 1000, sp, us / a,
-        c == "" ? "" : sprintf("%.1f ms", c / 1000), c == "" ? "" : sprintf("%.2f", us / c), kb * 1024 / 1e6 }'
+if ((${#AREA_COUNTS[@]} || SMALL_AREAS > 0)); then
+  echo "Many small areas ($AREA_ENTRIES entries each, by name, medians of $AREA_RUNS runs; $SMALL_AREAS areas: of $SMALL_RUNS runs;"
+  echo "the durable copy is one \`cp -r\` of the area folders into folders made beforehand, then one \`sync\` of all the copies):"
+  echo
+  echo "| Areas | Lists | CPUs | tidylist | Runs | Per area | Durable copy | × durable copy | Peak RSS |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  for a in "${AREA_COUNTS[@]}" "$SMALL_AREAS"; do
+    c=
+    have "a$a.copy" && c=$(median "a$a.copy" 1)
+    for p in "${SETS[@]}" 1; do
+      have "a$a.name@$p" || continue
+      us=$(median "a$a.name@$p" 1)
+      kb=$(median "a$a.name@$p" 2)
+      awk -v a="$a" -v b="${AREA_BYTES[$a]}" -v us="$us" -v c="$c" -v kb="$kb" -v n="$p" -v sp="$(spread "a$a.name@$p")" 'BEGIN {
+        printf "| %d | %s | %d | %.1f ms | %s | %.0f µs | %s | %s | %.1f MB |\n", a,
+          b < 1e6 ? sprintf("%.1f kB", b / 1e3) : sprintf("%.1f MB", b / 1e6), n, us / 1000, sp, us / a,
+          c == "" ? "" : sprintf("%.1f ms", c / 1000), c == "" ? "" : sprintf("%.2f", us / c), kb * 1024 / 1e6 }'
+    done
   done
-done
-echo
+  echo
+fi
 
 echo "Targets (measured here, never in a test; ratios of medians of this one interleaved run):"
 echo
@@ -339,7 +344,8 @@ for a in "${AREA_COUNTS[@]}"; do
     target "$a areas, 2 CPUs: at most 1.2× their durable copy" "$(ratio "$(median "a$a.name@2" 1)" "$(median "a$a.copy" 1)")" 1.2
   fi
 done
-first=${AREA_COUNTS[0]} last=${AREA_COUNTS[-1]}
+first=0 last=0
+((${#AREA_COUNTS[@]})) && first=${AREA_COUNTS[0]} last=${AREA_COUNTS[-1]}
 if ((last > first)); then
   for p in "${SETS[@]}"; do
     target "time per area, $p CPUs: $last areas at most 1× that of $first" \

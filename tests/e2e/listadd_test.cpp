@@ -1,8 +1,8 @@
 // LISTADD's run, end to end: archives made here with the archivers of the
 // machine, the entries it adds for them, where they go in the list, what it
 // says and on which stream, and that a TIDYLIST run afterwards changes none
-// of the lines it added. The Windows build reads no archives: under wine
-// every new entry gets the placeholder.
+// of the lines it added. A build that reads no archives (the build says so)
+// gives every new entry the placeholder.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "skips.h"
 
 namespace e2e {
 namespace {
@@ -136,10 +137,6 @@ class ListaddRun : public AreaTest {
   }
 };
 
-bool HaveTool(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // ---- descriptions inside archives ------------------------------------------
 
 struct ArchiveCase {
@@ -222,7 +219,7 @@ class ListaddArchive : public ListaddRun, public ::testing::WithParamInterface<A
 
 TEST_P(ListaddArchive, TheDescriptionInsideIt) {
   const ArchiveCase& c = GetParam();
-  if (!HaveTool(c.tool)) GTEST_SKIP() << "no " << c.tool << " on this machine: " << c.what << " not covered";
+  NEED_TOOL(c.tool) << ": " << c.what << " not covered";
   const std::string archive = std::string("AREA1/") + c.name;
   ASSERT_TRUE(MakeArchive(c.command, archive, c.members)) << c.command;
   if (c.damaged) {
@@ -231,7 +228,7 @@ TEST_P(ListaddArchive, TheDescriptionInsideIt) {
   }
   Put("BBS.CFG", Config({"AREA1"}));
   Put("AREA1/SFFILES.BBS", kOldList);
-  const bool archives = !UnderWine();
+  const bool archives = ListaddReadsArchives();
   const std::string entry =
       Entry(c.name, SizeOf(archive), "01/02/95", archives && !c.lines.empty() ? c.lines : std::vector<std::string>{kNoDescription});
   const std::string bytes = Get(archive);
@@ -536,10 +533,8 @@ TEST_F(ListaddRun, NoWriteShowsTheLinesAndChangesNothing) {
   PutOld("AREA1/B.TXT", "b");
   PutOld("AREA1/A.TXT", "a");
   PutOld("NEW/FIRST.TXT", "first");
-  const bool archives = !UnderWine() && HaveTool("zip");
-  if (archives) {
-    ASSERT_TRUE(MakeArchive("zip -q -X OUT", "AREA1/TOOL.ZIP", {{"FILE_ID.DIZ", kDiz}}));
-  }
+  NEED_TOOL("zip");
+  ASSERT_TRUE(MakeArchive("zip -q -X OUT", "AREA1/TOOL.ZIP", {{"FILE_ID.DIZ", kDiz}}));
   Background holder(dir_, HoldAreaCommand(), {"AREA1"});
   ASSERT_EQ(holder.ReadLine(), "held");
   const std::map<std::string, std::string> before = Files();
@@ -547,15 +542,16 @@ TEST_F(ListaddRun, NoWriteShowsTheLinesAndChangesNothing) {
   for (const auto& e : fs::recursive_directory_iterator(dir_)) times[e.path().string()] = fs::last_write_time(e.path());
 
   std::string shown = Entry("A.TXT", 1, "01/02/95", {kNoDescription}) + Entry("B.TXT", 1, "01/02/95", {kNoDescription});
-  if (archives) shown += Entry("TOOL.ZIP", SizeOf("AREA1/TOOL.ZIP"), "01/02/95", kDizLines);
+  shown += Entry("TOOL.ZIP", SizeOf("AREA1/TOOL.ZIP"), "01/02/95",
+                 ListaddReadsArchives() ? kDizLines : std::vector<std::string>{kNoDescription});
   shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
   for (const char* option : {"/NW", "/nw"}) {
     const Result r = Listadd({"BBS.CFG", option});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.output, kBanner + kNoWrite + Adding(1, "AREA1\\SFFILES.BBS") + (archives ? "3" : "2") + " To Add\n" +
+    EXPECT_EQ(r.output, kBanner + kNoWrite + Adding(1, "AREA1\\SFFILES.BBS") + "3 To Add\n" +
                             shown + Adding(2, "NEW\\SFFILES.BBS") + "1 To Add\n" +
-                            "FIRST.TXT        ,  5  01/02/95  No Description Available\n" + "\xFE All Done!  " +
-                            (archives ? "4" : "3") + " Entries To Add, Nothing Changed.\n");
+                            "FIRST.TXT        ,  5  01/02/95  No Description Available\n" +
+                            "\xFE All Done!  4 Entries To Add, Nothing Changed.\n");
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(Files(), before);
     for (const auto& e : fs::recursive_directory_iterator(dir_))
@@ -625,7 +621,7 @@ TEST_F(ListaddRun, HelpAndVersion) {
     EXPECT_NE(r.output.find("Usage: listadd CONFIG [/NB] [/NW]\n"), std::string::npos);
     const bool says = r.output.find("This build reads no archives: every new entry gets \"No Description "
                                     "Available\".\n") != std::string::npos;
-    EXPECT_EQ(says, UnderWine()) << r.output;
+    EXPECT_EQ(says, !ListaddReadsArchives()) << r.output;
     EXPECT_EQ(r.errors, "");
   }
   const Result v = Listadd({"--version"});

@@ -13,6 +13,7 @@
 
 #include "faulty_file_system.h"
 #include "programs.h"
+#include "skips.h"
 
 namespace fault {
 namespace {
@@ -128,7 +129,7 @@ class ListaddFaults : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (std::system("command -v zip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no zip on this machine";
+    NEED_TOOL("zip");
   }
 
   // A clean run of the shipped program, for the lists to expect, and one of

@@ -1,7 +1,7 @@
 // Finding and reading the description file inside an archive. The archives
 // are made here, in a fresh temporary folder, with the tools of Debian
 // packages (zip, libarchive-tools, p7zip-full, gcab, jlha-utils): a format
-// whose tool is missing is skipped and says so. Hostile and damaged archives
+// whose tool is missing is skipped and says so (a failure under CI=true). Hostile and damaged archives
 // are made by hand or by spoiling a made one.
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "description.h"
+#include "skips.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ using listadd::Description;
 using listadd::DescriptionSource;
 using listadd::ReadDescription;
 using Lines = std::vector<std::string>;
+using testing_support::Skip;
 
 const char* SourceName(DescriptionSource s) {
   switch (s) {
@@ -97,10 +99,6 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool HaveTool(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // Runs `command` in `dir`, quietly; true when it succeeded.
@@ -220,10 +218,9 @@ std::vector<Case> DescriptionCases() {
 class ArchiveFormat : public testing::TestWithParam<Format> {};
 
 TEST_P(ArchiveFormat, FindsAndCleansTheDescription) {
-  if (!listadd::ArchiveReadingAvailable()) GTEST_SKIP() << "built without libarchive";
+  if (!listadd::ArchiveReadingAvailable()) SKIP_BECAUSE(Skip::NoLibarchive);
   const Format& format = GetParam();
-  if (!HaveTool(format.tool))
-    GTEST_SKIP() << format.name << " not covered: the tool " << format.tool << " is missing";
+  NEED_TOOL(format.tool) << ": " << format.name << " not covered";
   int covered = 0;
   for (const Case& c : DescriptionCases()) {
     if (c.needsFolders && !format.folders) continue;
@@ -246,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, ArchiveFormat, testing::ValuesIn(kFormats),
 // Passing over a member costs unpacking it in a compressed stream or a solid
 // block, and nothing where the reader can seek past it.
 TEST(ArchiveUnpacking, WhatIsUnpackedToPassOverMembersIsBounded) {
-  if (!listadd::ArchiveReadingAvailable()) GTEST_SKIP() << "built without libarchive";
+  if (!listadd::ArchiveReadingAvailable()) SKIP_BECAUSE(Skip::NoLibarchive);
   struct Unpack {
     const char* format;
     DescriptionSource withSmallLimit;
@@ -256,13 +253,13 @@ TEST(ArchiveUnpacking, WhatIsUnpackedToPassOverMembersIsBounded) {
       {"zip", DescriptionSource::Found},           {"tar_ustar", DescriptionSource::Found},
   };
   const std::vector<Member> members = {{"BIG.BIN", std::string(4 << 20, '\0')}, {"FILE_ID.DIZ", "After it\r\n"}};
+  auto formatOf = [](const Unpack& c) -> const Format& {
+    return *std::find_if(std::begin(kFormats), std::end(kFormats),
+                         [&](const Format& f) { return std::string(f.name) == c.format; });
+  };
+  for (const Unpack& c : cases) NEED_TOOL(formatOf(c).tool) << ": " << c.format << " not covered for unpacking";
   for (const Unpack& c : cases) {
-    const Format& format = *std::find_if(std::begin(kFormats), std::end(kFormats),
-                                         [&](const Format& f) { return std::string(f.name) == c.format; });
-    if (!HaveTool(format.tool)) {
-      std::printf("[ format ] %s not covered for unpacking: the tool %s is missing\n", c.format, format.tool);
-      continue;
-    }
+    const Format& format = formatOf(c);
     const std::string archive = MakeArchive(format, members);
     ASSERT_FALSE(archive.empty()) << c.format;
     ArchiveLimits small;
@@ -382,7 +379,7 @@ std::string MakeLha(const std::vector<Member>& members) {
 class HandMade : public testing::Test {
  protected:
   void SetUp() override {
-    if (!listadd::ArchiveReadingAvailable()) GTEST_SKIP() << "built without libarchive";
+    if (!listadd::ArchiveReadingAvailable()) SKIP_BECAUSE(Skip::NoLibarchive);
   }
 };
 
@@ -582,8 +579,8 @@ TEST_F(HandMade, FilesThatAreNoArchives) {
 class Spoiled : public testing::Test {
  protected:
   void SetUp() override {
-    if (!listadd::ArchiveReadingAvailable()) GTEST_SKIP() << "built without libarchive";
-    if (!HaveTool("zip")) GTEST_SKIP() << "damaged and encrypted zips not covered: the tool zip is missing";
+    if (!listadd::ArchiveReadingAvailable()) SKIP_BECAUSE(Skip::NoLibarchive);
+    NEED_TOOL("zip") << ": damaged and encrypted zips not covered";
   }
   static Lines CleanDescriptionOf(const std::string& raw) { return listadd::CleanDescription(raw); }
   static std::string Text(size_t lines) {
@@ -641,11 +638,8 @@ TEST_F(Spoiled, EncryptedArchivesAreUnreadable) {
       {"7z with encrypted data", "7z", "7z a -bd -psecret OUT"},
       {"7z with encrypted names", "7z", "7z a -bd -psecret -mhe=on OUT"},
   };
+  for (const Encrypted& c : cases) NEED_TOOL(c.tool) << ": " << c.what << " not covered";
   for (const Encrypted& c : cases) {
-    if (!HaveTool(c.tool)) {
-      std::printf("[ format ] %s not covered: the tool %s is missing\n", c.what, c.tool);
-      continue;
-    }
     const Format format{c.what, c.tool, c.command, std::string(c.tool) == "zip" ? ".zip" : ".7z"};
     const std::string made = MakeArchive(format, {{"FILE_ID.DIZ", Text(3)}, {"README.TXT", Text(3)}});
     ASSERT_FALSE(made.empty()) << c.what;
@@ -657,7 +651,7 @@ TEST_F(Spoiled, EncryptedArchivesAreUnreadable) {
 }
 
 TEST(NoArchiveSupport, EveryArchiveSaysSo) {
-  if (listadd::ArchiveReadingAvailable()) GTEST_SKIP() << "built with libarchive";
+  if (listadd::ArchiveReadingAvailable()) SKIP_BECAUSE(Skip::WithLibarchive);
   const Description d = Read(MakeZip({{"FILE_ID.DIZ", "x"}}));
   EXPECT_EQ(SourceName(d.source), SourceName(DescriptionSource::NoArchiveSupport));
   EXPECT_TRUE(d.lines.empty());

@@ -48,36 +48,36 @@ class FaultyFileSystem::FaultyFile final : public platform::File {
 
   platform::Status Read(uint8_t* data, size_t n, size_t& got) override {
     got = 0;
-    return fs_.Around(Op::Read, folder_, path(), [&] { return base_->Read(data, n, got); });
+    return fs_.Around(Op::Read, folder_, path(), [&] { return base_->Read(data, n, got); }, path());
   }
   platform::Status ReadAt(uint64_t offset, uint8_t* data, size_t n, size_t& got) override {
     got = 0;
-    return fs_.Around(Op::Read, folder_, path(), [&] { return base_->ReadAt(offset, data, n, got); });
+    return fs_.Around(Op::Read, folder_, path(), [&] { return base_->ReadAt(offset, data, n, got); }, path());
   }
   platform::Status Write(const uint8_t* data, size_t n) override {
-    return fs_.Around(Op::Write, folder_, path(), [&] { return base_->Write(data, n); });
+    return fs_.Around(Op::Write, folder_, path(), [&] { return base_->Write(data, n); }, path());
   }
   platform::Status Append(const uint8_t* data, size_t n) override {
-    return fs_.Around(Op::Write, folder_, path(), [&] { return base_->Append(data, n); });
+    return fs_.Around(Op::Write, folder_, path(), [&] { return base_->Append(data, n); }, path());
   }
   void StartSync() override { base_->StartSync(); }
   platform::Status Sync() override {
-    return fs_.Around(Op::Sync, folder_, path(), [&] { return base_->Sync(); });
+    return fs_.Around(Op::Sync, folder_, path(), [&] { return base_->Sync(); }, path());
   }
   platform::Status Close() override {
     if (closed_) return closeStatus_;
     closed_ = true;
     platform::Status b;
-    platform::Status s = fs_.Around(Op::Close, folder_, path(), [&] { return b = base_->Close(); });
+    platform::Status s = fs_.Around(Op::Close, folder_, path(), [&] { return b = base_->Close(); }, path());
     if (!s.ok() && b.ok()) base_->Close();  // an injected failure: the file is closed all the same
     closeStatus_ = s;
     return closeStatus_;
   }
   platform::Status Info(platform::FileInfo& info) override {
-    return fs_.Around(Op::Info, folder_, path(), [&] { return base_->Info(info); });
+    return fs_.Around(Op::Info, folder_, path(), [&] { return base_->Info(info); }, path());
   }
   platform::Status TakeOwnerAndMode(const platform::FileInfo& from) override {
-    return fs_.Around(Op::Mode, folder_, path(), [&] { return base_->TakeOwnerAndMode(from); });
+    return fs_.Around(Op::Mode, folder_, path(), [&] { return base_->TakeOwnerAndMode(from); }, path());
   }
   const std::string& path() const override { return base_->path(); }
   platform::File& base() { return *base_; }
@@ -98,57 +98,66 @@ class FaultyFileSystem::FaultyFolder final : public platform::Folder {
   platform::Status Info(platform::FileInfo& info) override { return base_->Info(info); }
   platform::Status Lock() override { return Call(Op::Lock, [&] { return base_->Lock(); }); }
   platform::Status Find(std::string_view name, std::string& onDisk) override {
-    return Call(Op::Find, [&] { return base_->Find(name, onDisk); });
+    return Call(Op::Find, [&] { return base_->Find(name, onDisk); }, name);
   }
   platform::Status Stat(std::string_view name, bool follow, platform::FileInfo& info) override {
-    return Call(Op::Stat, [&] { return base_->Stat(name, follow, info); });
+    return Call(Op::Stat, [&] { return base_->Stat(name, follow, info); }, name);
   }
   platform::Status List(std::vector<platform::DirEntry>& entries) override {
     return Call(Op::List, [&] { return base_->List(entries); });
   }
   platform::Status OpenRead(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
-    return Open(Op::Open, file, [&](std::unique_ptr<platform::File>& f) { return base_->OpenRead(name, share, f); });
+    return Open(Op::Open, file, [&](std::unique_ptr<platform::File>& f) { return base_->OpenRead(name, share, f); }, name);
   }
   platform::Status CreateNew(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
-    return Open(Op::Create, file, [&](std::unique_ptr<platform::File>& f) { return base_->CreateNew(name, share, f); });
+    return Open(Op::Create, file, [&](std::unique_ptr<platform::File>& f) { return base_->CreateNew(name, share, f); }, name);
   }
   platform::Status CreateUnnamed(std::unique_ptr<platform::File>& file) override {
     return Open(Op::CreateUnnamed, file, [&](std::unique_ptr<platform::File>& f) { return base_->CreateUnnamed(f); });
   }
   platform::Status GiveName(platform::File& unnamed, std::string_view name) override {
-    return Call(Op::GiveName, [&] { return base_->GiveName(static_cast<FaultyFile&>(unnamed).base(), name); });
+    return Call(Op::GiveName, [&] { return base_->GiveName(static_cast<FaultyFile&>(unnamed).base(), name); }, name);
   }
   platform::Status Rename(std::string_view from, std::string_view to) override {
-    return Call(Op::Rename, [&] { return base_->Rename(from, to); });
+    return Call(Op::Rename, [&] { return base_->Rename(from, to); }, from);
   }
   platform::Status Replace(std::string_view from, std::string_view to) override {
-    return Call(Op::Replace, [&] { return base_->Replace(from, to); });
+    return Call(Op::Replace, [&] { return base_->Replace(from, to); }, from);
   }
   platform::Status Link(std::string_view existing, std::string_view name) override {
-    return Call(Op::Link, [&] { return base_->Link(existing, name); });
+    return Call(Op::Link, [&] { return base_->Link(existing, name); }, existing);
   }
   platform::Status Delete(std::string_view name) override {
-    return Call(Op::Delete, [&] { return base_->Delete(name); });
+    return Call(Op::Delete, [&] { return base_->Delete(name); }, name);
   }
   platform::Status Sync() override { return Call(Op::SyncFolder, [&] { return base_->Sync(); }); }
 
  private:
-  template <typename F>
-  platform::Status Call(Op op, F&& f) {
-    return fs_.Around(op, path(), path(), std::forward<F>(f));
+  // The host file that a call names, for the counts per file.
+  std::string FileOf(std::string_view name) const {
+    if (name.empty()) return {};
+    AllocationFaults::Pause pause;
+    return path() + fs_.Separator() + std::string(name);
   }
   template <typename F>
-  platform::Status Open(Op op, std::unique_ptr<platform::File>& file, F&& f) {
+  platform::Status Call(Op op, F&& f, std::string_view name = {}) {
+    return fs_.Around(op, path(), path(), std::forward<F>(f), FileOf(name));
+  }
+  template <typename F>
+  platform::Status Open(Op op, std::unique_ptr<platform::File>& file, F&& f, std::string_view name = {}) {
     file.reset();
-    return fs_.Around(op, path(), path(), [&] {
-      std::unique_ptr<platform::File> inner;
-      platform::Status s = f(inner);
-      if (s.ok()) {
-        AllocationFaults::Pause pause;
-        file = std::make_unique<FaultyFile>(fs_, std::move(inner), path());
-      }
-      return s;
-    });
+    return fs_.Around(
+        op, path(), path(),
+        [&] {
+          std::unique_ptr<platform::File> inner;
+          platform::Status s = f(inner);
+          if (s.ok()) {
+            AllocationFaults::Pause pause;
+            file = std::make_unique<FaultyFile>(fs_, std::move(inner), path());
+          }
+          return s;
+        },
+        FileOf(name));
   }
 
   FaultyFileSystem& fs_;
@@ -169,6 +178,7 @@ void FaultyFileSystem::Clear() {
   std::lock_guard<std::mutex> hold(mutex_);
   rules_.clear();
   perFolder_.clear();
+  perFile_.clear();
   for (auto& c : counts_) c = 0;
   for (auto& c : failed_) c = 0;
 }
@@ -193,7 +203,7 @@ std::vector<std::string> FaultyFileSystem::Folders() const {
 }
 
 platform::Status FaultyFileSystem::Check(Op op, const std::string& folder, const std::string& path,
-                                    std::vector<std::function<void()>>* after) {
+                                    std::vector<std::function<void()>>* after, const std::string& file) {
   AllocationFaults::Pause pause;
   const int kind = static_cast<int>(op);
   std::vector<std::function<void()>> calls;
@@ -202,9 +212,12 @@ platform::Status FaultyFileSystem::Check(Op op, const std::string& folder, const
     std::lock_guard<std::mutex> hold(mutex_);
     const uint64_t n = ++counts_[kind];
     const uint64_t inFolder = ++perFolder_[{folder, kind}];
+    const uint64_t onFile = file.empty() ? 0 : ++perFile_[{file, kind}];
     for (const FaultRule& rule : rules_) {
       if (rule.op != op) continue;
-      const uint64_t at = rule.folder.empty() ? n : (rule.folder == folder ? inFolder : 0);
+      const uint64_t at = !rule.file.empty()    ? (rule.file == file ? onFile : 0)
+                          : rule.folder.empty() ? n
+                                                : (rule.folder == folder ? inFolder : 0);
       if (at == 0) continue;
       switch (rule.action) {
         case FaultRule::Action::Kill:
@@ -234,15 +247,23 @@ platform::Status FaultyFileSystem::Check(Op op, const std::string& folder, const
 
 platform::Status FaultyFileSystem::OpenRead(const std::string& path, platform::Share share, std::unique_ptr<platform::File>& file) {
   file.reset();
-  return Around(Op::Open, "", path, [&] {
-    std::unique_ptr<platform::File> inner;
-    platform::Status s = base_.OpenRead(path, share, inner);
-    if (s.ok()) {
-      AllocationFaults::Pause pause;
-      file = std::make_unique<FaultyFile>(*this, std::move(inner), kOpenedByPath);
-    }
-    return s;
-  });
+  std::string named;
+  {
+    AllocationFaults::Pause pause;
+    named = base_.HostPath(path);
+  }
+  return Around(
+      Op::Open, "", path,
+      [&] {
+        std::unique_ptr<platform::File> inner;
+        platform::Status s = base_.OpenRead(path, share, inner);
+        if (s.ok()) {
+          AllocationFaults::Pause pause;
+          file = std::make_unique<FaultyFile>(*this, std::move(inner), kOpenedByPath);
+        }
+        return s;
+      },
+      named);
 }
 
 platform::Status FaultyFileSystem::OpenFolder(const std::string& path, std::unique_ptr<platform::Folder>& folder) {
@@ -269,11 +290,11 @@ bool FaultyFileSystem::AddRules(const std::string& setting) {
     std::string part = setting.substr(at, end - at);
     at = end + 1;
     FaultRule rule;
-    // "@FOLDER" at the end: only the calls in that folder count.
-    const size_t in = part.find('@');
+    // "@FOLDER" at the end: only the calls in that folder count; "#FILE": only those on that file.
+    const size_t in = part.find_first_of("@#");
     if (in != std::string::npos) {
-      rule.folder = part.substr(in + 1);
-      if (rule.folder.empty()) return false;
+      (part[in] == '@' ? rule.folder : rule.file) = part.substr(in + 1);
+      if (part.size() == in + 1) return false;
       part.resize(in);
     }
     const size_t colon = part.find(':');
@@ -318,6 +339,8 @@ std::string FaultyFileSystem::Counts() const {
   std::lock_guard<std::mutex> hold(mutex_);
   for (const auto& [key, count] : perFolder_)
     if (!key.first.empty()) out += std::string(kNames[key.second]) + "@" + key.first + " " + std::to_string(count) + " 0\n";
+  for (const auto& [key, count] : perFile_)
+    out += std::string(kNames[key.second]) + "#" + key.first + " " + std::to_string(count) + " 0\n";
   return out;
 }
 

@@ -3,8 +3,12 @@
 # tests of the Windows file system and the end-to-end tests against the
 # programs. The end-to-end tests themselves are built natively; the cases that
 # only mean something on POSIX carry "Posix" in their names and are left out here.
+# A program that the build does not leave is a failure, never a native stand-in.
+# Wine runs in the C.UTF-8 locale whatever the caller's: in the C locale it
+# cannot give a host file name a byte such as 0x84.
 #
-#   bash tests/run-windows.sh            (WIN_BUILD_DIR, E2E_BUILD_DIR choose the build folders)
+#   bash tests/run-windows.sh            (WIN_BUILD_DIR, E2E_BUILD_DIR choose the build folders;
+#                                        SKIPS_ALLOWED and SKIPS_RUN as in run-all.sh)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 win_build="${WIN_BUILD_DIR:-$here/build-win}"
@@ -36,19 +40,30 @@ cmake --build "$win_build" -j "$jobs"
 case "$win_build" in
   *[[:space:]]*) echo "run-windows.sh: the build folder must not hold blanks: $win_build" >&2; exit 1 ;;
 esac
-e2e_args=(-DE2E_TIDYLIST="wine $win_build/tidylist.exe" -DE2E_CLEARSAV="wine $win_build/clearsav.exe"
-  -DE2E_HOLD_AREA="wine $win_build/hold_area.exe")
-for program in listchk listadd; do
-  if [ -e "$win_build/$program.exe" ]; then
-    e2e_args+=(-DE2E_"${program^^}"="wine $win_build/$program.exe")
-  fi
+missing=()
+for program in tidylist clearsav listchk listadd hold_area win32_file_system_test; do
+  [ -f "$win_build/$program.exe" ] || missing+=("$program.exe")
 done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "run-windows.sh: the Windows build left no ${missing[*]} in $win_build" >&2
+  exit 1
+fi
+e2e_args=(-DE2E_TIDYLIST="wine $win_build/tidylist.exe" -DE2E_CLEARSAV="wine $win_build/clearsav.exe"
+  -DE2E_LISTCHK="wine $win_build/listchk.exe" -DE2E_LISTADD="wine $win_build/listadd.exe"
+  -DE2E_HOLD_AREA="wine $win_build/hold_area.exe")
+# What the Windows LISTADD reads, as its own build says.
+if grep -q '^LISTADD_READS_ARCHIVES:INTERNAL=ON$' "$win_build/CMakeCache.txt"; then
+  e2e_args+=(-DE2E_LISTADD_READS_ARCHIVES=ON)
+else
+  e2e_args+=(-DE2E_LISTADD_READS_ARCHIVES=OFF)
+fi
 
 # --- the tests, built for this machine ---------------------------------------
 cmake -S "$here" -B "$e2e_build" -DTIDYLIST_WERROR=ON "${e2e_args[@]}"
 cmake --build "$e2e_build" --target e2e_tests -j "$jobs"
 
 # --- wine: a fresh prefix of our own, made once before the first test ----------
+export LC_ALL=C.UTF-8
 WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/tidylist-wine-XXXXXX")"
 export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all DISPLAY=
 # No Mono or Gecko installer: nothing here needs them, and they would ask.
@@ -75,6 +90,9 @@ rm -rf "$scratch"
 
 start=$SECONDS
 cd "$e2e_build/tests/e2e"  # the end-to-end tests only
-ctest --output-on-failure -j "$jobs" -E Posix || status=$?
+ctest --output-on-failure -j "$jobs" --timeout 300 -E Posix || status=$?
 echo "run-windows.sh: the end-to-end tests under wine took $((SECONDS - start)) s"
+skips=(bash "$here/tests/skips.sh")
+[ -n "${SKIPS_ALLOWED:-}" ] && skips+=(--allowed "$SKIPS_ALLOWED" --run "${SKIPS_RUN:?SKIPS_RUN names the run}")
+"${skips[@]}" Testing/Temporary/LastTest.log || status=1
 exit "$status"

@@ -1,6 +1,7 @@
 // Archive bytes through the description reading, with every bound small and
 // large: no read outside the archive or past the byte limit, and whatever
-// comes back is a valid description. The same bytes taken as a description
+// comes back is a valid description, the same one when the bytes are read
+// again. The same bytes taken as a description
 // file's text must clean into one too, and the entry made of either must be
 // left as it is by a TIDYLIST pass.
 //
@@ -134,6 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes archive(data, size, failAt);
   const Description d = listadd::ReadDescription(archive, limits);
   CHECK(archive.read <= limits.maxBytesRead, "read past the byte limit");
+  Bytes again(data, size, failAt);
+  const Description d2 = listadd::ReadDescription(again, limits);
+  CHECK(d2.source == d.source && d2.member == d.member && d2.lines == d.lines && d2.reason == d.reason,
+        "the same bytes read again gave another description");
   CheckLines(d.lines, limits.maxDescriptionBytes);
   switch (d.source) {
     case DescriptionSource::Found:

@@ -157,11 +157,14 @@ class ReplacementFaults : public ::testing::TestWithParam<Mode> {
   std::vector<Place> places_;
 };
 
-// The kinds that every run over the three areas calls: a sweep that made
-// none of them fail did not test what it says.
+// The kinds that every run over the three areas calls (a rename where there
+// are no hard links to replace with): a sweep that made none of them fail
+// did not test what it says.
 void ExpectEveryKindInjected(const int (&injected)[testing_support::kOpCount]) {
-  for (Op op : {Op::OpenFolder, Op::Lock, Op::Open, Op::Read, Op::Write, Op::Sync, Op::Info, Op::Replace, Op::Delete})
+  for (Op op : {Op::OpenFolder, Op::Lock, Op::Open, Op::Read, Op::Write, Op::Sync, Op::Info, Op::Delete})
     EXPECT_GT(injected[static_cast<int>(op)], 0) << "no " << testing_support::OpName(op) << " failure was injected";
+  EXPECT_GT(injected[static_cast<int>(Op::Replace)] + injected[static_cast<int>(Op::Rename)], 0)
+      << "no Replace or Rename failure was injected";
 }
 
 TEST_P(ReplacementFaults, EveryOperationFailsOnce) {

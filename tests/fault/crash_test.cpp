@@ -64,7 +64,15 @@ TEST(CrashTest, KilledAtRandomMoments) {
 
   std::mt19937 random(kSeed);
   std::uniform_real_distribution<double> moment(0, 1);
-  std::map<std::string, int> seen;  // where the killed run left the areas
+  // Where the killed run left the areas: every place named, so that the
+  // report has the same lines in every run.
+  std::map<std::string, int> seen{{"killed before any area was touched", 0},
+                                  {"killed between two areas", 0},
+                                  {"killed after the last area", 0},
+                                  {"not killed: the run had ended first", 0}};
+  for (AreaState state : {AreaState::OldInPlace, AreaState::OldUnderBackup, AreaState::NewUnderTemp,
+                          AreaState::BetweenRenames})
+    seen[std::string("killed in an area, ") + Name(state)] = 0;
   int runs = 0, completed = 0, restores = 0, inAnArea = 0, betweenAreas = 0;
   const Judge judges[2] = {{fixture, clean.newLists, false, true}, {fixture, clean.newLists, true, true}};
   const Files initial = fixture.Initial();

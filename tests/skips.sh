@@ -43,8 +43,8 @@ LC_ALL=C awk -v allowed="$allowed" -v run="$run" '
     if (skipped) {
       ++count
       if (tag == "") { printf "skips: NO REASON  %s\n", name; ++bad; }
-      else if (allowed != "" && !(tag in ok)) { printf "skips: NOT ALLOWED %-18s %s: %s\n", tag, name, why; ++bad }
-      else printf "skips: %-18s %s: %s\n", tag, name, why
+      else if (allowed != "" && !(tag in ok)) { printf "skips: NOT ALLOWED %-18s %s%s\n", tag, name, Why(); ++bad }
+      else printf "skips: %-18s %s%s\n", tag, name, Why()
     }
     name = ""
   }
@@ -57,5 +57,6 @@ LC_ALL=C awk -v allowed="$allowed" -v run="$run" '
       exit 1
     }
   }
+  function Why() { return why == "" ? "" : ": " why }
   function Join(  t, s) { s = ""; for (t in ok) s = s (s == "" ? "" : ", ") t; return s == "" ? "nothing" : s }
 ' "$log"

@@ -37,7 +37,7 @@ table() {
       key = key rest
       ++at
       if (!tally) key = name "\t" at "\t" key
-      tag = $0; sub(/ \].*/, "", tag)
+      tag = $0; sub(/ \].*/, "", tag); sub(/ ~$/, "", tag)
       if (!(key in order)) { order[key] = tag "\t" name "\t" sprintf("%06d", at); count[key] = n; for (k = 1; k <= n; ++k) sum[key, k] = 0 }
       for (k = 1; k <= n && k <= count[key]; ++k) sum[key, k] += nums[k]
       next
@@ -62,8 +62,8 @@ else
 fi
 [ -n "$doc" ] || exit 0
 
-# The numbers of "~" lines vary: compared without them.
-masked() { LC_ALL=C sed -E '/^\[ [a-z0-9-]+ ~ \]/s/[0-9]+/N/g'; }
+# The numbers of "~" lines vary, and so does the room that a padded one takes: compared without them.
+masked() { LC_ALL=C sed -E '/^\[ [a-z0-9-]+ ~ \]/{s/[0-9]+/N/g; s/ +/ /g;}'; }
 quoted=$(LC_ALL=C awk '/^<!-- end of figures -->/ { on = 0 } on && /^    \[/ { print substr($0, 5) } /^<!-- figures -->/ { on = 1 }' "$doc")
 if [ "$(printf '%s\n' "$lines" | masked)" = "$(printf '%s\n' "$quoted" | masked)" ]; then
   echo "figures: the same as in $doc"

@@ -179,8 +179,9 @@ TEST_F(AsNobody, ClearsavSaysWhenABackupCannotGo) {
 
 // Memory limits from too little to enough: every run ends by itself, with
 // status 0 or a message, and leaves no temporary file that its own lock keeps.
-// Each thread's stack takes address space, so the runs are pinned to two CPUs:
-// the same limits stop the same runs on every machine.
+// On one CPU the run is one thread, and the same limits stop the same runs
+// on every machine; on two, how much an area prepared ahead holds when the
+// limit is hit depends on timing.
 TEST(MemoryLimits, EveryLimitEndsCleanly) {
   const std::string program = PlainTidylist();
   if (program.empty())
@@ -190,23 +191,27 @@ TEST(MemoryLimits, EveryLimitEndsCleanly) {
   const CleanRun clean = RunClean(areas, fixture, {fixture.configName});
   ASSERT_EQ(clean.result.status, 0);
   const Judge judge{fixture, clean.newLists, true, false};
-  int stopped = 0, done = 0;
-  for (long long mb = 8; mb <= 96; mb += 2) {
-    areas.Restore(fixture.Initial());
-    ChildOptions options;
-    options.memoryLimit = mb << 20;
-    options.cpus = 2;
-    const ChildResult r = RunChild(areas.dir(), program, {fixture.configName}, options);
-    ASSERT_TRUE(r.Exited()) << mb << " MB: " << r.Describe();
-    ASSERT_TRUE(r.status == 0 || r.status == 1) << mb << " MB: " << r.Describe() << "\n" << r.output;
-    (r.status == 0 ? done : stopped)++;
-    const Files after = areas.Snapshot();
-    EXPECT_EQ(judge.Check(after, OutcomeOf(r)), "") << mb << " MB\n" << r.output << Listing(after);
-    for (const Area& a : fixture.areas) EXPECT_FALSE(after.count(a.Temp())) << mb << " MB: " << a.Temp();
+  for (unsigned cpus : {1u, 2u}) {
+    int stopped = 0, done = 0;
+    for (long long mb = 8; mb <= 96; mb += 2) {
+      areas.Restore(fixture.Initial());
+      ChildOptions options;
+      options.memoryLimit = mb << 20;
+      options.cpus = cpus;
+      const ChildResult r = RunChild(areas.dir(), program, {fixture.configName}, options);
+      ASSERT_TRUE(r.Exited()) << mb << " MB, " << cpus << " CPUs: " << r.Describe();
+      ASSERT_TRUE(r.status == 0 || r.status == 1) << mb << " MB: " << r.Describe() << "\n" << r.output;
+      (r.status == 0 ? done : stopped)++;
+      const Files after = areas.Snapshot();
+      EXPECT_EQ(judge.Check(after, OutcomeOf(r)), "") << mb << " MB, " << cpus << " CPUs\n" << r.output << Listing(after);
+      for (const Area& a : fixture.areas) EXPECT_FALSE(after.count(a.Temp())) << mb << " MB: " << a.Temp();
+    }
+    std::printf(cpus == 1 ? "[ memory ] limits of 8 to 96 MB on 1 CPU: %d runs stopped, %d done\n"
+                          : "[ memory ~ ] limits of 8 to 96 MB on 2 CPUs: %d runs stopped, %d done\n",
+                stopped, done);
+    EXPECT_GT(stopped, 0) << "no limit was too little on " << cpus << " CPUs";
+    EXPECT_GT(done, 0) << "no limit was enough on " << cpus << " CPUs";
   }
-  std::printf("[ memory ] limits of 8 to 96 MB: %d runs stopped, %d done\n", stopped, done);
-  EXPECT_GT(stopped, 0) << "no limit was too little";
-  EXPECT_GT(done, 0) << "no limit was enough";
 }
 
 }  // namespace

@@ -73,6 +73,15 @@ class FaultInjection : public ::testing::TestWithParam<Mode> {
     ASSERT_EQ(areas_.Snapshot(), clean.after);
     counts_ = ReadCounts(CountFile(), true);
     for (const std::string& kind : kKinds) ASSERT_TRUE(counts_.count(kind)) << kind;
+    ASSERT_FALSE(Places().empty()) << "no folder had calls";
+  }
+
+  // The kinds that a run over the three areas always calls, in every place
+  // where it calls them at all: a sweep that injected none of one of them
+  // did not test what it says.
+  void ExpectEveryKindInjected(const std::map<std::string, int>& injected) const {
+    for (const char* kind : {"OpenFolder", "Lock", "Open", "Read", "Write", "Sync", "Info", "Exchange", "Delete", "SyncFolder"})
+      EXPECT_GT(injected.count(kind) ? injected.at(kind) : 0, 0) << "no " << kind << " failure was injected";
   }
 
   std::filesystem::path CountFile() const { return meta_.dir() / "counts"; }
@@ -125,18 +134,22 @@ TEST_P(FaultInjection, EveryOperationFailsOnce) {
   for (const std::string& kind : kKinds) figures += " " + kind + " " + std::to_string(counts_[kind].first);
   std::printf("[ fault ] operations of one run over the three areas%s%s:%s\n", backup() ? "" : " with /NB",
               GetParam().ahead ? ", prepared ahead" : "", figures.c_str());
+  std::map<std::string, int> injected;
   for (const std::string& place : Places())
     for (const std::string& kind : kKinds)
       for (unsigned long n = 1; n <= CountOf(kind, place); ++n)
-        RunFailing(kind + ":" + std::to_string(n) + In(place), kind, true);
+        injected[kind] += RunFailing(kind + ":" + std::to_string(n) + In(place), kind, true);
+  ExpectEveryKindInjected(injected);
 }
 
 // A disk that stays broken: the operation and every later one of its kind fail.
 TEST_P(FaultInjection, EveryOperationFailsFromThereOn) {
+  std::map<std::string, int> injected;
   for (const std::string& place : Places())
     for (const std::string& kind : kKinds)
       for (unsigned long n = 1; n <= CountOf(kind, place); ++n)
-        RunFailing(kind + ":" + std::to_string(n) + "+" + In(place), kind);
+        injected[kind] += RunFailing(kind + ":" + std::to_string(n) + "+" + In(place), kind);
+  ExpectEveryKindInjected(injected);
 }
 
 // On a file system without hard links: a failed rename followed by a failed rename back.
@@ -147,8 +160,10 @@ TEST_P(FaultInjection, TwoRenamesInARowFail) {
   ASSERT_EQ(RunChild(areas_.dir(), FaultyTidylist(), Args(), Env(noLinks.substr(0, noLinks.size() - 1))).status, 0);
   const unsigned long renames = ReadCounts(CountFile())["Rename"].first;
   ASSERT_GE(renames, 2u);
+  int injected = 0;
   for (unsigned long n = 1; n < renames; ++n)
-    RunFailing(noLinks + "Rename:" + std::to_string(n) + ",Rename:" + std::to_string(n + 1), "Rename", true);
+    injected += RunFailing(noLinks + "Rename:" + std::to_string(n) + ",Rename:" + std::to_string(n + 1), "Rename", true);
+  EXPECT_GT(injected, 0);
 }
 
 // Killed just before each operation: the areas hold a list under one of the
@@ -156,6 +171,7 @@ TEST_P(FaultInjection, TwoRenamesInARowFail) {
 // This reaches the moments between two renames that random kills rarely hit.
 TEST_P(FaultInjection, KilledAtEveryOperation) {
   const Judge judge = MakeJudge(true);
+  std::set<std::string> killedAt;
   for (const std::string& place : Places()) {
     for (const std::string& kind : kKinds) {
       for (unsigned long n = 1; n <= CountOf(kind, place); ++n) {
@@ -163,6 +179,7 @@ TEST_P(FaultInjection, KilledAtEveryOperation) {
         areas_.Restore(fixture_.Initial());
         const ChildResult r = RunChild(areas_.dir(), FaultyTidylist(), Args(), Env(faults));
         EXPECT_EQ(r.signal, SIGKILL) << faults << ": " << r.Describe() << "\n" << r.output;
+        if (r.signal == SIGKILL) killedAt.insert(kind);
         const Files after = areas_.Snapshot();
         EXPECT_EQ(judge.Check(after, OutcomeOf(r), true), "") << faults << "\nfiles:\n" << Listing(after);
         // SFFILES.BBS itself is never missing, wherever the run was killed.
@@ -174,6 +191,8 @@ TEST_P(FaultInjection, KilledAtEveryOperation) {
       }
     }
   }
+  for (const char* kind : {"Open", "Read", "Write", "Sync", "Exchange", "Delete", "SyncFolder"})
+    EXPECT_TRUE(killedAt.count(kind)) << "no run was killed at a " << kind;
 }
 
 // On a file system without hard links or the exchange, the rename back

@@ -108,7 +108,9 @@ TEST(Races, TwoRunsShareAnArea) {
       if (HasFailure()) return;
     }
   }
-  std::printf("[ race ] %d pairs of runs sharing an area; %d runs found it held by the other\n", pairs, refused);
+  // Without a refusal the two runs never overlapped: nothing was tested.
+  EXPECT_GT(refused, 0) << "no run of " << pairs << " pairs found the shared area held by the other";
+  std::printf("[ race ~ ] %d pairs of runs sharing an area; %d runs found it held by the other\n", pairs, refused);
 }
 
 // An upload processor appends one entry per open while TIDYLIST works:
@@ -178,7 +180,9 @@ void AppendDuringRuns(int areaCount, int entries, int rounds) {
     }
     if (::testing::Test::HasFailure()) return;
   }
-  std::printf("[ race ] %d runs over %d areas with an appender: %d kept what was appended meanwhile, %d stopped; "
+  // Without an append kept, the appender never wrote while a run looked: nothing was tested.
+  EXPECT_GT(kept, 0) << "no run of " << runs << " kept an append";
+  std::printf("[ race ~ ] %d runs over %d areas with an appender: %d kept what was appended meanwhile, %d stopped; "
               "entries only in the backup: %d\n",
               runs, areaCount, kept, stopped, inBackupOnly);
 }

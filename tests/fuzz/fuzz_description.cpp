@@ -151,6 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes archive(data, size, failAt);
   const Description d = listadd::ReadDescription(archive, limits);
   CHECK(archive.read <= limits.maxBytesRead, "read past the byte limit");
+  Bytes again(data, size, failAt);
+  const Description d2 = listadd::ReadDescription(again, limits);
+  CHECK(d2.source == d.source && d2.member == d.member && d2.lines == d.lines && d2.reason == d.reason,
+        "the same bytes read again gave another description");
   CheckLines(d.lines, limits.maxDescriptionBytes);
   switch (d.source) {
     case DescriptionSource::Found:

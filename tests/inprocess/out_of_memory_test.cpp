@@ -61,8 +61,9 @@ TEST(OutOfMemory, AtEveryAllocationOfTidylist) {
 
 // The same on four CPUs, where the areas are prepared ahead: the calling
 // thread's allocations fail in turn (with its share of the preparations, which
-// it runs when no other thread has taken them yet). Memory that runs out in a
-// preparation is no stop: the area is done again at its turn.
+// it runs when no other thread has taken them yet, so that its count varies
+// from run to run). Memory that runs out in a preparation is no stop: the
+// area is done again at its turn.
 TEST(OutOfMemory, AtEveryAllocationWithTheAreasPreparedAhead) {
   fault::Fixture fixture = fault::ThreeAreas();
   MemoryFileSystem memory;
@@ -100,7 +101,8 @@ TEST(OutOfMemory, AtEveryAllocationWithTheAreasPreparedAhead) {
     if (HasFailure()) break;
   }
   EXPECT_GT(stops, 0);
-  std::printf("[ memory ] tidylist on 4 CPUs: %llu allocations failed in turn, %d stops, %d runs done all the same\n",
+  EXPECT_GT(retried, 0) << "no failure fell into a preparation";
+  std::printf("[ memory ~ ] tidylist on 4 CPUs: %llu allocations failed in turn, %d stops, %d runs done all the same\n",
               static_cast<unsigned long long>(allocations + 20), stops, retried);
 }
 

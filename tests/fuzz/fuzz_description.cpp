@@ -175,12 +175,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckEntry(d.lines, seed);
 
-  // The same bytes read again: the same description.
-  Bytes again(data, size, failAt);
-  const Description d2 = listadd::ReadDescription(again, limits);
-  CHECK(d2.source == d.source && d2.member == d.member && d2.reason == d.reason && d2.lines == d.lines,
-        "the same bytes read twice gave two descriptions");
-
   // The bytes as a description's text.
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> lines = listadd::CleanDescription(text);

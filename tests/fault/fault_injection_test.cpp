@@ -35,6 +35,9 @@ struct Mode {
   bool ahead = false;
 };
 
+std::string NameOf(const Mode& m) { return std::string(m.backup ? "On" : "Off") + (m.ahead ? "PreparedAhead" : ""); }
+void PrintTo(const Mode& m, std::ostream* os) { *os << NameOf(m); }
+
 class FaultInjection : public ::testing::TestWithParam<Mode> {
  protected:
   bool backup() const { return GetParam().backup; }
@@ -294,9 +297,7 @@ TEST(FaultMessages, ReadAndWriteErrorsStopTheAreaWithTheListUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backup, FaultInjection, ::testing::Values(Mode{true}, Mode{false}, Mode{true, true}),
-                         [](const ::testing::TestParamInfo<Mode>& p) {
-                           return std::string(p.param.backup ? "On" : "Off") + (p.param.ahead ? "PreparedAhead" : "");
-                         });
+                         [](const ::testing::TestParamInfo<Mode>& p) { return NameOf(p.param); });
 
 // CLEARSAV: a failed operation leaves a backup in place, never anything else changed.
 TEST(ClearsavFaults, EveryOperationFails) {

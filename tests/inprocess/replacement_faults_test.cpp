@@ -55,6 +55,13 @@ struct Mode {
   bool listadd = false;  // LISTADD, adding one file to each area, instead of TIDYLIST
 };
 
+std::string NameOf(const Mode& m) {
+  return std::string(m.listadd ? "Listadd" : "") + (m.backup ? "Backup" : "NoBackup") +
+         (m.hardLinks ? "" : "WithoutHardLinks") + (m.cpus > 1 ? "PreparedAhead" : "") +
+         (m.unnamedFiles ? "" : "InMemory");
+}
+void PrintTo(const Mode& m, std::ostream* os) { *os << NameOf(m); }
+
 testing_support::Program ProgramOf(const Mode& mode) { return mode.listadd ? listadd::AddEntries : tidylist::RunTidylist; }
 
 // Where the areas are prepared ahead, only the calls within one folder come
@@ -366,25 +373,14 @@ INSTANTIATE_TEST_SUITE_P(Modes, ReplacementFaults,
                          ::testing::Values(Mode{true, true}, Mode{false, true}, Mode{true, false}, Mode{false, false},
                                            Mode{true, true, 4}, Mode{false, false, 4},
                                            Mode{true, true, 4, false}),
-                         [](const ::testing::TestParamInfo<Mode>& p) {
-                           return std::string(p.param.backup ? "Backup" : "NoBackup") +
-                                  (p.param.hardLinks ? "" : "WithoutHardLinks") +
-                                  (p.param.cpus > 1 ? "PreparedAhead" : "") +
-                                  (p.param.unnamedFiles ? "" : "InMemory");
-                         });
+                         [](const ::testing::TestParamInfo<Mode>& p) { return NameOf(p.param); });
 
 INSTANTIATE_TEST_SUITE_P(Modes, PowerCut,
                          ::testing::Values(Mode{true, true}, Mode{false, true}, Mode{true, false}, Mode{false, false},
                                            Mode{true, true, 4}, Mode{false, false, 4}, Mode{true, true, 4, false},
                                            Mode{true, true, 1, true, true}, Mode{false, false, 1, true, true},
                                            Mode{true, true, 1, false, true}),
-                         [](const ::testing::TestParamInfo<Mode>& p) {
-                           return std::string(p.param.listadd ? "Listadd" : "") +
-                                  (p.param.backup ? "Backup" : "NoBackup") +
-                                  (p.param.hardLinks ? "" : "WithoutHardLinks") +
-                                  (p.param.cpus > 1 ? "PreparedAhead" : "") +
-                                  (p.param.unnamedFiles ? "" : "InMemory");
-                         });
+                         [](const ::testing::TestParamInfo<Mode>& p) { return NameOf(p.param); });
 
 class Report : public ::testing::Environment {
  public:

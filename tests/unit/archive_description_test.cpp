@@ -121,6 +121,8 @@ struct Format {
   bool folders = true;    // keeps a member's folder (ar keeps the last name only)
 };
 
+void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }
+
 const Format kFormats[] = {
     {"zip", "zip", "zip -q -X OUT", ".zip"},
     {"zip_bsdtar", "bsdtar", "bsdtar --format zip -cf OUT", ".zip"},

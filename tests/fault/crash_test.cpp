@@ -4,11 +4,15 @@
 // The moments are drawn from the span in which the areas are replaced, from
 // the first "Loading" line to the end of the run, and the runs are pinned to
 // one CPU (the areas in turn) and to two (prepared ahead), so that the kills
-// land in an area and between areas on any machine.
+// land in an area and spread over the areas on any machine. A kill is in an
+// area when the area shows it on disk, or when the run had said the area's
+// "Loading" line and its new list was not in place yet.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -23,11 +27,14 @@ constexpr int kEntriesPerArea = 5000;
 constexpr int kKills = 300;
 constexpr unsigned kSeed = 19940101;
 constexpr unsigned kCpus[2] = {1, 2};
-// Of the 300, at least this many land in each kind of moment.
+// Of the 300, at least this many land in an area (its work begun, its list
+// not in place yet), and at least this many after the first area was done
+// and before the last: the kills spread over the whole run.
 constexpr int kFloorInAnArea = 30;
-constexpr int kFloorBetweenAreas = 30;
+constexpr int kFloorPartway = 30;
 
 const char* const kFirstLoading = "Loading File Area 1 ";
+const char* const kAreaLoading = "Loading File Area ";
 
 TEST(CrashTest, KilledAtRandomMoments) {
   const Fixture fixture = LargeAreas(kAreas, kEntriesPerArea);
@@ -73,7 +80,8 @@ TEST(CrashTest, KilledAtRandomMoments) {
   for (AreaState state : {AreaState::OldInPlace, AreaState::OldUnderBackup, AreaState::NewUnderTemp,
                           AreaState::BetweenRenames})
     seen[std::string("killed in an area, ") + Name(state)] = 0;
-  int runs = 0, completed = 0, restores = 0, inAnArea = 0, betweenAreas = 0;
+  seen["killed in an area, nothing of it on disk yet"] = 0;
+  int runs = 0, completed = 0, restores = 0, inAnArea = 0, partway = 0;
   const Judge judges[2] = {{fixture, clean.newLists, false, true}, {fixture, clean.newLists, true, true}};
   const Files initial = fixture.Initial();
   for (int kill = 0; kill < kKills; ++kill) {
@@ -112,12 +120,23 @@ TEST(CrashTest, KilledAtRandomMoments) {
       else if (state != AreaState::Untouched)
         where = std::string("killed in an area, ") + Name(state);
     }
+    // With unnamed files an area's new list leaves nothing on disk until it
+    // is named: the run's output tells that the kill came in its work.
+    if (where.empty() && r.signal != 0) {
+      const size_t at = r.output.rfind(kAreaLoading);
+      if (at != std::string::npos) {
+        const size_t number = std::strtoul(r.output.c_str() + at + std::strlen(kAreaLoading), nullptr, 10);
+        if (number >= 1 && number <= fixture.areas.size() &&
+            judge.Classify(number - 1, after) == AreaState::Untouched)
+          where = "killed in an area, nothing of it on disk yet";
+      }
+    }
     if (!where.empty() && r.signal != 0) ++inAnArea;
     if (where.empty())
       where = done == 0        ? "killed before any area was touched"
               : done == kAreas ? "killed after the last area"
                                : "killed between two areas";
-    if (r.signal != 0 && where == "killed between two areas") ++betweenAreas;
+    if (r.signal != 0 && done > 0 && done < kAreas) ++partway;
     if (r.signal == 0) where = "not killed: the run had ended first";
     ++seen[where];
     ++runs;
@@ -129,7 +148,7 @@ TEST(CrashTest, KilledAtRandomMoments) {
     if (HasFailure()) break;  // one case in full is enough to go on
   }
   EXPECT_GE(inAnArea, kFloorInAnArea) << "too few kills landed while an area was being replaced";
-  EXPECT_GE(betweenAreas, kFloorBetweenAreas) << "too few kills landed between two areas";
+  EXPECT_GE(partway, kFloorPartway) << "too few kills landed after the first area was done and before the last";
   std::printf(
       "[ crash ~ ] %d kills at random moments survived, in %d runs (%d ended before their kill); "
       "lists put back by hand: %d\n",

@@ -630,7 +630,9 @@ TEST_F(ListaddRun, DescriptionsFromTheFoldersOwnFiles) {
     const char* origin;
   } wanted[] = {
       {"BOTH.ZIP", {"Described In DESCRIPT.ION"}, "DESCRIPT.ION"},
-      {"DIZONLY.ZIP", {"Only Inside"}, "FILE_ID.DIZ"},
+      // A build that reads no archives has nothing for it.
+      {"DIZONLY.ZIP", {ListaddReadsArchives() ? "Only Inside" : kNoDescription},
+       ListaddReadsArchives() ? "FILE_ID.DIZ" : nullptr},
       {"EMPTY.ZIP", {"From FILES.BBS: DESCRIPT.ION Has No Text"}, "FILES.BBS"},
       {"OTHER.ZIP", {"From Another Board", "With A Second Line"}, "FILES.BBS"},
       {"PLAIN.ZIP", {"3 Levels Of Fun"}, "FILES.BBS"},
@@ -644,7 +646,8 @@ TEST_F(ListaddRun, DescriptionsFromTheFoldersOwnFiles) {
     entries += e;
     std::string line = e;
     line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-    shown += line + "  (description from " + a.origin + ")\n";
+    shown += line;
+    if (a.origin) shown += std::string("  (description from ") + a.origin + ")\n";
   }
 
   const Result look = Listadd({"BBS.CFG", "/NW"});

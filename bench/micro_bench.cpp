@@ -19,6 +19,7 @@
 #include "load_list.h"
 #include "sort.h"
 #include "sort_records.h"
+#include "test_file.h"
 #include "text_mode.h"
 #include "tidy.h"
 #include "work_pool.h"
@@ -36,34 +37,6 @@ uint64_t EntryCount() {
   }();
   return count;
 }
-
-// A file that keeps nothing: only the system calls are left out.
-class DiscardFile final : public platform::File {
- public:
-  platform::Status Read(uint8_t*, size_t, size_t& got) override {
-    got = 0;
-    return platform::Status();
-  }
-  platform::Status ReadAt(uint64_t, uint8_t*, size_t, size_t& got) override {
-    got = 0;
-    return platform::Status();
-  }
-  platform::Status Write(const uint8_t* data, size_t n) override {
-    bytes += n;
-    if (n > 0) benchmark::DoNotOptimize(data[n - 1]);
-    return platform::Status();
-  }
-  platform::Status Append(const uint8_t* data, size_t n) override { return Write(data, n); }
-  platform::Status Sync() override { return platform::Status(); }
-  platform::Status Close() override { return platform::Status(); }
-  platform::Status Info(platform::FileInfo&) override { return platform::Status(); }
-  platform::Status TakeOwnerAndMode(const platform::FileInfo&) override { return platform::Status(); }
-  const std::string& path() const override { return path_; }
-  uint64_t bytes = 0;
-
- private:
-  std::string path_ = "(discarded)";
-};
 
 // The generated list as it stands on disk, with CR LF.
 const common::Bytes& DiskList() {
@@ -288,7 +261,8 @@ void BM_WriteNewList(benchmark::State& state) {
   const unsigned threads = static_cast<unsigned>(state.range(0));
   uint64_t bytes = 0;
   for (auto _ : state) {
-    DiscardFile out;
+    testing_support::TestFile out;  // keeps nothing: only the system calls are left out
+    out.keepWritten = false;
     if (threads == 1) {
       platform::TextWriter writer(out);
       tidylist::WriteNewList(sorted, writer);
@@ -297,7 +271,7 @@ void BM_WriteNewList(benchmark::State& state) {
       const platform::Status s = tidylist::WriteNewListInBlocks(sorted, out, Pool(threads));
       benchmark::DoNotOptimize(s.ok());
     }
-    bytes += out.bytes;
+    bytes += out.writtenBytes;
   }
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   PerEntry(state);

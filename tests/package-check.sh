@@ -67,8 +67,8 @@ if [ -x "$bin/listadd" ] && ldd "$bin/listadd" | grep -q libarchive; then
   check "listadd's libarchive is a dependency" bash -c '[[ "$1" == *libarchive* ]]' _ "$(field Depends)"
 fi
 
-programs=(tidylist clearsav listchk listall)
-[ -e "$build/listadd" ] && programs+=(listadd)
+# Every program, and its page, must be in the package: a missing one fails.
+programs=(tidylist clearsav listchk listadd listall)
 installed_pages() {
   for p in "${programs[@]}"; do
     [ -x "$bin/$p" ] || { echo "missing $bin/$p"; return 1; }

@@ -2,10 +2,15 @@
 # Builds everything with the sanitizers and warnings as errors, and runs every
 # test. A plain build of tidylist comes first: the memory-limit tests need a
 # program without the address sanitizer, which reserves more address space
-# than any such limit allows.
+# than any such limit allows. At the end: the tests that were skipped, with
+# their reasons, and the table of the figures that the tests printed.
 #
 #   bash tests/run-all.sh              everything
 #   bash tests/run-all.sh -LE slow     without the long tests (any ctest arguments)
+#
+# SKIPS_ALLOWED=FILE SKIPS_RUN=NAME: fail on a skip whose reason FILE does not
+# allow for that run (see tests/skips.sh). FIGURES_DOC=FILE: fail when the
+# figures of a whole run differ from those that FILE quotes.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$here/build-test}"
@@ -17,4 +22,16 @@ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTIDYLIST_SANITIZE=ON -DT
   -DTIDYLIST_TESTS=ON -DTIDYLIST_PLAIN="$plain/tidylist"
 cmake --build "$build" -j "$jobs"
 cd "$build"
-ctest --output-on-failure -j "$jobs" "$@"
+# A test that hangs is stopped and named; the long ones have longer limits of their own.
+status=0
+ctest --output-on-failure -j "$jobs" --timeout 300 "$@" || status=$?
+
+log="$build/Testing/Temporary/LastTest.log"
+skips=(bash "$here/tests/skips.sh")
+[ -n "${SKIPS_ALLOWED:-}" ] && skips+=(--allowed "$SKIPS_ALLOWED" --run "${SKIPS_RUN:?SKIPS_RUN names the run}")
+"${skips[@]}" "$log" || status=1
+figures=(bash "$here/tests/figures.sh")
+# Only a whole run prints every figure.
+[ -n "${FIGURES_DOC:-}" ] && [ $# -eq 0 ] && figures+=(--check "$FIGURES_DOC")
+"${figures[@]}" "$log" || status=1
+exit "$status"

@@ -6,7 +6,8 @@
 # holds. The end-to-end tests themselves are built natively; the cases that
 # only mean something on POSIX carry "Posix" in their names and are left out here.
 #
-#   bash tests/run-windows.sh            (WIN_BUILD_DIR, E2E_BUILD_DIR choose the build folders)
+#   bash tests/run-windows.sh            (WIN_BUILD_DIR, E2E_BUILD_DIR choose the build folders;
+#                                        SKIPS_ALLOWED and SKIPS_RUN as in run-all.sh)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 win_build="${WIN_BUILD_DIR:-$here/build-win}"
@@ -36,6 +37,9 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 # --- wine: a fresh prefix of our own, made once before the first test ----------
+# Wine runs in the C.UTF-8 locale whatever the caller's: in the C locale it
+# cannot give a host file name a byte such as 0x84.
+export LC_ALL=C.UTF-8
 WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/tidylist-wine-XXXXXX")"
 export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all DISPLAY=
 # No Mono or Gecko installer: nothing here needs them, and they would ask.
@@ -68,13 +72,24 @@ wine "$win_build/tidylist.exe" </dev/null >/dev/null 2>&1 || true
 case "$win_build" in
   *[[:space:]]*) echo "run-windows.sh: the build folder must not hold blanks: $win_build" >&2; exit 1 ;;
 esac
-e2e_args=(-DE2E_TIDYLIST="wine $win_build/tidylist.exe" -DE2E_CLEARSAV="wine $win_build/clearsav.exe"
-  -DE2E_HOLD_AREA="wine $win_build/hold_area.exe")
-for program in listchk listadd listall; do
-  if [ -e "$win_build/$program.exe" ]; then
-    e2e_args+=(-DE2E_"${program^^}"="wine $win_build/$program.exe")
-  fi
+# A program that the build does not leave is a failure, never a native stand-in.
+missing=()
+for program in tidylist clearsav listchk listadd listall hold_area win32_file_system_test; do
+  [ -f "$win_build/$program.exe" ] || missing+=("$program.exe")
 done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "run-windows.sh: the Windows build left no ${missing[*]} in $win_build" >&2
+  exit 1
+fi
+e2e_args=(-DE2E_TIDYLIST="wine $win_build/tidylist.exe" -DE2E_CLEARSAV="wine $win_build/clearsav.exe"
+  -DE2E_LISTCHK="wine $win_build/listchk.exe" -DE2E_LISTADD="wine $win_build/listadd.exe"
+  -DE2E_LISTALL="wine $win_build/listall.exe" -DE2E_HOLD_AREA="wine $win_build/hold_area.exe")
+# What the Windows LISTADD reads, as its own build says.
+if grep -q '^LISTADD_READS_ARCHIVES:INTERNAL=ON$' "$win_build/CMakeCache.txt"; then
+  e2e_args+=(-DE2E_LISTADD_READS_ARCHIVES=ON)
+else
+  e2e_args+=(-DE2E_LISTADD_READS_ARCHIVES=OFF)
+fi
 
 # --- the tests, built for this machine ---------------------------------------
 cmake -S "$here" -B "$e2e_build" -DTIDYLIST_WERROR=ON "${e2e_args[@]}"
@@ -88,8 +103,12 @@ rm -rf "$scratch"
 
 start=$SECONDS
 cd "$e2e_build/tests/e2e"  # the end-to-end tests only
-ctest --output-on-failure -j "$jobs" -E Posix || status=$?
+ctest --output-on-failure -j "$jobs" --timeout 300 -E Posix || status=$?
 echo "run-windows.sh: the end-to-end tests under wine took $((SECONDS - start)) s"
+
+skips=(bash "$here/tests/skips.sh")
+[ -n "${SKIPS_ALLOWED:-}" ] && skips+=(--allowed "$SKIPS_ALLOWED" --run "${SKIPS_RUN:?SKIPS_RUN names the run}")
+"${skips[@]}" Testing/Temporary/LastTest.log || status=1
 
 echo "run-windows.sh: the zip"
 (cd "$win_build" && cpack -G ZIP >/dev/null) || status=1

@@ -12,6 +12,7 @@ inline constexpr const char* kRemoving = "Removing %s\n";
 inline constexpr const char* kBackupKept = "* NOTE: %s Kept: SFFILES.BBS Is Missing!!\n";
 inline constexpr const char* kErrorRemoving = "* NOTE: Error Removing %s!!\n";
 inline constexpr const char* kLateNotAdded = "* NOTE: %s Kept: Run TIDYLIST To Add What Was Written To It After The Last Run!!\n";
+inline constexpr const char* kOutOfMemory = "* NOTE: Out Of Memory!!  Program Halting!\n";
 inline constexpr const char* kAllDone = "\xFE" " All Done!  Thank You For Using TIDYLIST!!";
 
 inline constexpr const char* kHelp =

@@ -11,6 +11,7 @@
 #include "replacement_texts.h"
 #include "config_areas.h"
 #include "messages.h"
+#include "program_frame.h"
 #include "program_texts.h"
 #include "say.h"
 #include "text_mode.h"
@@ -171,21 +172,15 @@ bool ClearArea(const common::Context& context, const std::string& directory) {
 
 namespace {
 
-int Run(int argc, char** argv, const platform::Services& services) {
+const common::ProgramDescriptor kClearsav{text::kProgram, text::kName, text::kCredit,
+                                          common::text::BannerStyle::TrailingBlank, text::kHelp, "",
+                                          text::kOutOfMemory};
+
+int Run(int argc, char** argv, common::ProgramFrame& frame) {
+  const platform::Services& services = frame.services();
   platform::Console& console = services.console;
   const common::Context context{services.files, console, text::kProgram};
-  if (argc == 2) {
-    const std::string_view only = argv[1];
-    if (only == "--help" || only == "-h" || only == "/?") {
-      Say(console, text::kHelp);
-      return 0;
-    }
-    if (only == "--version") {
-      Say(console, common::text::VersionLine(text::kProgram));
-      return 0;
-    }
-  }
-  Say(console, common::text::Banner(text::kName, text::kCredit, common::text::BannerStyle::TrailingBlank));
+  frame.SayBanner();
 
   if (argc != 2) {
     SayLine(console, common::text::kCommandLineError);
@@ -229,9 +224,8 @@ int Run(int argc, char** argv, const platform::Services& services) {
 }  // namespace
 
 int RemoveBackups(int argc, char** argv, const platform::Services& services) {
-  const int status = Run(argc, argv, services);
-  services.console.Flush();
-  return status;
+  common::ProgramFrame frame(kClearsav, services);
+  return frame.Run(argc, argv, Run);
 }
 
 }  // namespace clearsav

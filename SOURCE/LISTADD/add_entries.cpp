@@ -15,6 +15,7 @@
 #include "dos_name.h"
 #include "list_replacement.h"
 #include "messages.h"
+#include "program_frame.h"
 #include "new_entry.h"
 #include "new_list.h"
 #include "parallel.h"
@@ -217,22 +218,19 @@ AreaOutcome AddToArea(const common::Context& context, platform::Clock& clock, lo
 
 namespace {
 
-int Run(int argc, char** argv, const platform::Services& services) {
+const common::ProgramDescriptor kListadd{
+    text::kProgram,
+    text::kName,
+    text::kCredit,
+    common::text::BannerStyle::TrailingBlank,
+    text::kHelp,
+    ArchiveReadingAvailable() ? "" : "\nThis build reads no archives: every new entry gets \"No Description Available\".\n",
+    text::kOutOfMemory};
+
+int Run(int argc, char** argv, common::ProgramFrame& frame) {
+  const platform::Services& services = frame.services();
   platform::Console& console = services.console;
-  if (argc == 2) {
-    const std::string_view only = argv[1];
-    if (only == "--help" || only == "-h" || only == "/?") {
-      Say(console, text::kHelp);
-      if (!ArchiveReadingAvailable())
-        Say(console, "\nThis build reads no archives: every new entry gets \"No Description Available\".\n");
-      return 0;
-    }
-    if (only == "--version") {
-      Say(console, common::text::VersionLine(text::kProgram));
-      return 0;
-    }
-  }
-  Say(console, common::text::Banner(text::kName, text::kCredit, common::text::BannerStyle::TrailingBlank));
+  frame.SayBanner();
 
   AddOptions options;
   bool commandLineOk = argc >= 2;
@@ -303,15 +301,8 @@ int Run(int argc, char** argv, const platform::Services& services) {
 }  // namespace
 
 int AddEntries(int argc, char** argv, const platform::Services& services) {
-  int status = 1;
-  try {
-    status = Run(argc, argv, services);
-  } catch (const std::bad_alloc&) {
-    services.console.Write(text::kOutOfMemory);
-    services.console.Error("listadd: out of memory\n");
-  }
-  services.console.Flush();
-  return status;
+  common::ProgramFrame frame(kListadd, services);
+  return frame.Run(argc, argv, Run);
 }
 
 }  // namespace listadd

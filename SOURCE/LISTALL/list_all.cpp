@@ -16,6 +16,7 @@
 #include "entry_fields.h"
 #include "messages.h"
 #include "options.h"
+#include "program_frame.h"
 #include "output_file.h"
 #include "program_texts.h"
 #include "say.h"
@@ -29,10 +30,14 @@ namespace {
 
 using common::Fill;
 
+const common::ProgramDescriptor kListall{text::kProgram, text::kName, text::kCredit,
+                                         common::text::BannerStyle::TrailingBlank, text::kHelp, "",
+                                         text::kOutOfMemory};
+
 class Run {
  public:
-  Run(const platform::Services& services, const Options& options)
-      : services_(services), console_(services.console), options_(options) {}
+  Run(const common::ProgramFrame& frame, const Options& options)
+      : frame_(frame), services_(frame.services()), console_(services_.console), options_(options) {}
 
   int Go();
 
@@ -52,6 +57,7 @@ class Run {
   bool Write(OutputFile& output, const std::vector<std::string_view>& parts);
   int Listed();
 
+  const common::ProgramFrame& frame_;
   const platform::Services& services_;
   platform::Console& console_;
   const Options& options_;
@@ -199,14 +205,13 @@ int Run::Go() {
     return Listed();
   } catch (const std::bad_alloc&) {
     if (midLine_) Say("\n");
-    Say(text::kOutOfMemory);
-    console_.Error("listall: out of memory\n");
+    frame_.SayOutOfMemory();
     return 1;
   }
 }
 
 int Run::Listed() {
-  Say(common::text::Banner(text::kName, text::kCredit, common::text::BannerStyle::TrailingBlank));
+  if (options_.ToFiles()) frame_.SayBanner();
 
   std::unique_ptr<platform::File> configFile;
   const platform::Status opened = services_.files.OpenRead(options_.config, platform::Share::DenyNone, configFile);
@@ -270,37 +275,22 @@ int Run::Listed() {
 }  // namespace
 
 int ListAll(int argc, char** argv, const platform::Services& services) {
-  platform::Console& console = services.console;
-  int status = 1;
-  Options options;
-  std::string why;
-  try {
-    switch (ParseOptions(argc, argv, options, why)) {
-      case Parsed::Help:
-        common::Say(console, text::kHelp);
-        status = 0;
-        break;
-      case Parsed::Version:
-        common::Say(console, common::text::VersionLine(text::kProgram));
-        status = 0;
-        break;
-      case Parsed::Error:
-        common::Say(console, common::text::Banner(text::kName, text::kCredit, common::text::BannerStyle::TrailingBlank));
-        common::SayLine(console, common::text::kCommandLineError);
-        common::SayLine(console, text::kUsage);
-        common::Complain(console, text::kProgram, "", why + " (see listall --help)");
-        break;
-      case Parsed::Run:
-        status = Run(services, options).Go();
-        break;
+  common::ProgramFrame frame(kListall, services);
+  return frame.Run(argc, argv, [](int argc, char** argv, common::ProgramFrame& f) {
+    platform::Console& console = f.services().console;
+    Options options;
+    std::string why;
+    if (!ParseOptions(argc, argv, options, why)) {
+      f.SayBanner();
+      common::SayLine(console, common::text::kCommandLineError);
+      common::SayLine(console, text::kUsage);
+      common::Complain(console, text::kProgram, "", why + " (see listall --help)");
+      return 1;
     }
-  } catch (const std::bad_alloc&) {
-    if (options.ToFiles()) console.Write(text::kOutOfMemory);
-    console.Error("listall: out of memory\n");
-    status = 1;
-  }
-  console.Flush();
-  return status;
+    // Without a file to write, the list itself goes to standard output.
+    if (!options.ToFiles()) f.OutputIsTheResult();
+    return Run(f, options).Go();
+  });
 }
 
 }  // namespace listall

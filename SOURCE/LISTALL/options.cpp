@@ -19,16 +19,11 @@ bool ReadDays(std::string_view s, int& days) {
 
 }  // namespace
 
-Parsed ParseOptions(int argc, char** argv, Options& options, std::string& why) {
+bool ParseOptions(int argc, char** argv, Options& options, std::string& why) {
   options = Options();
-  if (argc == 2) {
-    const std::string_view only = argv[1];
-    if (only == "--help" || only == "-h" || only == "/?") return Parsed::Help;
-    if (only == "--version") return Parsed::Version;
-  }
   if (argc < 2) {
     why = "the configuration file is missing";
-    return Parsed::Error;
+    return false;
   }
   // The first argument is the configuration, even when it looks like an option.
   options.config = argv[1];
@@ -37,18 +32,18 @@ Parsed ParseOptions(int argc, char** argv, Options& options, std::string& why) {
     const bool known = option == "--new" || option == "--text" || option == "--html";
     if (!known) {
       why = "unknown argument " + std::string(option);
-      return Parsed::Error;
+      return false;
     }
     if (k + 1 >= argc) {
       why = std::string(option) + " needs a value";
-      return Parsed::Error;
+      return false;
     }
     const std::string value = argv[++k];
     if (option == "--new") {
       int days = 0;
       if (options.newDays || !ReadDays(value, days)) {
         why = options.newDays ? "--new given twice" : "--new needs a number of days from 1 to " + std::to_string(kMostDays);
-        return Parsed::Error;
+        return false;
       }
       options.newDays = days;
       continue;
@@ -56,11 +51,11 @@ Parsed ParseOptions(int argc, char** argv, Options& options, std::string& why) {
     std::optional<std::string>& path = option == "--text" ? options.text : options.html;
     if (path) {
       why = std::string(option) + " given twice";
-      return Parsed::Error;
+      return false;
     }
     path = value;
   }
-  return Parsed::Run;
+  return true;
 }
 
 }  // namespace listall

@@ -18,9 +18,8 @@ struct Options {
   bool ToFiles() const { return text || html; }
 };
 
-enum class Parsed { Run, Help, Version, Error };
-
-// `why` says what is wrong with an Error, for standard error.
-Parsed ParseOptions(int argc, char** argv, Options& options, std::string& why);
+// False for a command line that asks for no list; `why` then says what is
+// wrong, for standard error. (The help and the version are asked for before.)
+bool ParseOptions(int argc, char** argv, Options& options, std::string& why);
 
 }  // namespace listall

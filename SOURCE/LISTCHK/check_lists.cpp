@@ -18,6 +18,7 @@
 #include "config_areas.h"
 #include "header_reading.h"
 #include "messages.h"
+#include "program_frame.h"
 #include "program_texts.h"
 #include "report.h"
 #include "say.h"
@@ -43,30 +44,23 @@ std::string ConfigStart(platform::FileSystem& files, const std::string& configPa
   return out;
 }
 
+const common::ProgramDescriptor kListchk{text::kProgram, text::kName, text::kCredit,
+                                         common::text::BannerStyle::TrailingBlank, text::kHelp, "",
+                                         text::kOutOfMemory};
+
 // Says so without taking memory; the findings of the area at hand are incomplete and go.
-int OutOfMemory(platform::Console& console, Report& report, bool midLine) {
+int OutOfMemory(const common::ProgramFrame& frame, Report& report, bool midLine) {
   report.DropPending();
-  if (midLine) console.Write("\n");
-  console.Write(text::kOutOfMemory);
-  console.Error("listchk: out of memory\n");
+  if (midLine) frame.services().console.Write("\n");
+  frame.SayOutOfMemory();
   return 1;
 }
 
-int Run(int argc, char** argv, const platform::Services& services) {
+int Run(int argc, char** argv, common::ProgramFrame& frame) {
+  const platform::Services& services = frame.services();
   platform::Console& console = services.console;
   auto Say = [&](std::string_view s) { common::Say(console, s); };
   auto SayLine = [&](std::string_view s) { common::SayLine(console, s); };
-  if (argc == 2) {
-    const std::string_view only = argv[1];
-    if (only == "--help" || only == "-h" || only == "/?") {
-      Say(text::kHelp);
-      return 0;
-    }
-    if (only == "--version") {
-      Say(common::text::VersionLine(text::kProgram));
-      return 0;
-    }
-  }
   // The options come after the configuration path, spelt exactly so.
   ReportFormat format = ReportFormat::Console;
   bool commandLineOk = argc >= 2;
@@ -79,8 +73,7 @@ int Run(int argc, char** argv, const platform::Services& services) {
   // The bullet of code page 437 only where a console shows it: a pipe or a
   // file gets plain ASCII, which any tool reads as text.
   const std::string bullet = console.IsTerminal() ? "\xFE" : "*";
-  if (format == ReportFormat::Console)
-    Say(common::text::Banner(text::kName, text::kCredit, common::text::BannerStyle::TrailingBlank));
+  if (format == ReportFormat::Console) frame.SayBanner();
 
   if (!commandLineOk) {
     SayLine(common::text::kCommandLineError);
@@ -139,7 +132,7 @@ int Run(int argc, char** argv, const platform::Services& services) {
       }
       RunArea(services.files, area.directory, header.byDate, report, alsoIn);
     } catch (const std::bad_alloc&) {
-      return OutOfMemory(console, report, started);
+      return OutOfMemory(frame, report, started);
     }
     if (progress) Say(text::kDone);
     Say(report.TakePending());
@@ -150,7 +143,7 @@ int Run(int argc, char** argv, const platform::Services& services) {
     Say(report.TakePending());
     if (format == ReportFormat::Console) Say(report.Summary());
   } catch (const std::bad_alloc&) {
-    return OutOfMemory(console, report, false);
+    return OutOfMemory(frame, report, false);
   }
   return report.FoundAnything() ? 2 : 0;
 }
@@ -158,16 +151,8 @@ int Run(int argc, char** argv, const platform::Services& services) {
 }  // namespace
 
 int CheckLists(int argc, char** argv, const platform::Services& services) {
-  int status = 1;
-  try {
-    status = Run(argc, argv, services);
-  } catch (const std::bad_alloc&) {
-    // Outside the areas: before the first, or while the summary was made.
-    services.console.Write(text::kOutOfMemory);
-    services.console.Error("listchk: out of memory\n");
-  }
-  services.console.Flush();
-  return status;
+  common::ProgramFrame frame(kListchk, services);
+  return frame.Run(argc, argv, Run);
 }
 
 }  // namespace listchk

@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "pooled_folder_syncs.h"
 #include "process_area.h"
+#include "program_frame.h"
 #include "program_texts.h"
 #include "replacement_texts.h"
 #include "run_options.h"
@@ -177,24 +178,20 @@ std::string Numbers(const std::vector<long>& numbers) {
   return out;
 }
 
-int Run(int argc, char** argv, const platform::Services& services) {
+// Outside an area (each area stops by itself): no list is touched.
+int StopForMemory(const platform::Services& services) { return Stop(services, true); }
+
+const common::ProgramDescriptor kTidylist{text::kProgram, text::kName, text::kCredit,
+                                          common::text::BannerStyle::LeadingBlank, text::kHelp, "",
+                                          text::kOutOfMemory, StopForMemory};
+
+int Run(int argc, char** argv, common::ProgramFrame& frame) {
+  const platform::Services& services = frame.services();
   platform::Console& console = services.console;
   RunOptions options;
   SortMode mode = SortMode::Name;
 
-  if (argc == 2) {
-    const std::string_view only = argv[1];
-    if (only == "--help" || only == "-h" || only == "/?") {
-      Say(console, text::kHelp);
-      return 0;
-    }
-    if (only == "--version") {
-      Say(console, common::text::VersionLine(text::kProgram));
-      return 0;
-    }
-  }
-
-  Say(console, common::text::Banner(text::kName, text::kCredit, common::text::BannerStyle::LeadingBlank));
+  frame.SayBanner();
   if (argc < 2) {
     Say(console, text::kCommandLineError);
     SayLine(console, text::kUsage);
@@ -308,17 +305,8 @@ int Run(int argc, char** argv, const platform::Services& services) {
 }  // namespace
 
 int RunTidylist(int argc, char** argv, const platform::Services& services) {
-  int status = 1;
-  try {
-    status = Run(argc, argv, services);
-  } catch (const std::bad_alloc&) {
-    // Outside an area (each area stops by itself): no list is touched.
-    Say(services.console, text::kOutOfMemory);
-    services.console.Error("tidylist: out of memory\n");
-    status = Stop(services, true);
-  }
-  services.console.Flush();
-  return status;
+  common::ProgramFrame frame(kTidylist, services);
+  return frame.Run(argc, argv, Run);
 }
 
 }  // namespace tidylist

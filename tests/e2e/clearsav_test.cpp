@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "skips.h"
 
 namespace e2e {
 namespace {
@@ -352,7 +353,7 @@ TEST_F(ClearsavRun, PosixDeletesTheLowerCaseBackupThatTidylistKept) {
 TEST_F(ClearsavRun, PosixReadErrorInTheHeaderIsAFailure) {
   // Reading this file from its start fails: address 0 of a process is never mapped.
   const std::string unreadable = "/proc/self/mem";
-  if (!fs::exists(unreadable)) GTEST_SKIP() << "needs " << unreadable;
+  if (!fs::exists(unreadable)) SKIP_BECAUSE(testing_support::Skip::NoProcFile) << "needs " << unreadable;
   Result r = Clearsav({unreadable});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output,

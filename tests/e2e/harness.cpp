@@ -34,6 +34,7 @@ std::vector<std::string> ListchkCommand() { return Split(E2E_LISTCHK); }
 std::vector<std::string> ListaddCommand() { return Split(E2E_LISTADD); }
 std::vector<std::string> ListallCommand() { return Split(E2E_LISTALL); }
 std::vector<std::string> HoldAreaCommand() { return Split(E2E_HOLD_AREA); }
+bool ListaddReadsArchives() { return E2E_LISTADD_READS_ARCHIVES; }
 
 Background::Background(const fs::path& dir, const std::vector<std::string>& command,
                        const std::vector<std::string>& args) {

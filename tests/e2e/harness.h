@@ -26,6 +26,8 @@ std::vector<std::string> ListaddCommand();
 std::vector<std::string> ListallCommand();
 // The helper that holds an area folder's lock as a run does (tests/helpers).
 std::vector<std::string> HoldAreaCommand();
+// Whether the LISTADD under test was built to read archives (the build says).
+bool ListaddReadsArchives();
 
 // Runs `command` + `args` with `dir` as current folder; standard input empty.
 Result RunIn(const std::filesystem::path& dir, const std::vector<std::string>& command,

@@ -3,7 +3,9 @@
 // adds for them, where they go in the list, what it says and on which
 // stream, and that a TIDYLIST run afterwards (with /NC after LISTADD's /NC)
 // changes none of the lines it added. The Windows build, run under wine,
-// reads zip, lzh, tar.gz and cab, and cannot unpack the LZMA of a 7z.
+// reads zip, lzh, tar.gz and cab, and cannot unpack the LZMA of a 7z; a
+// build that reads no archives (the build says so) gives every new entry
+// the placeholder.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,8 +140,6 @@ class ListaddRun : public AreaTest {
   }
 };
 
-using testing_support::HaveTool;
-
 // ---- descriptions inside archives ------------------------------------------
 
 struct ArchiveCase {
@@ -244,14 +244,18 @@ TEST_P(ListaddArchive, TheDescriptionInsideIt) {
   }
   Put("BBS.CFG", Config({"AREA1"}));
   Put("AREA1/SFFILES.BBS", kOldList);
-  // What the Windows build cannot unpack, it says so of.
+  // What the Windows build cannot unpack, it says so of; a build that reads
+  // no archives says nothing of them.
+  const bool archives = ListaddReadsArchives();
   const bool unpacked = !(c.lzma && UnderWine());
-  const bool readable = unpacked && !c.damaged && c.tool;
+  const bool readable = archives && unpacked && !c.damaged && c.tool;
   const std::string entry =
       Entry(c.name, SizeOf(archive), "01/02/95", readable && !c.lines.empty() ? c.lines : std::vector<std::string>{kNoDescription});
   const std::string bytes = Get(archive);
   std::string notes, why;
-  if (!unpacked) {
+  if (!archives) {
+    // nothing said
+  } else if (!unpacked) {
     notes = "* NOTE: " + Host(archive) + " Cannot Be Unpacked By This Build: Entry Added Without Description!!\n";
     why = "listadd: " + Host(archive) + ": cannot read the archive: this build cannot unpack it: ";
   } else if (!readable) {
@@ -562,10 +566,8 @@ TEST_F(ListaddRun, NoWriteShowsTheLinesAndChangesNothing) {
   PutOld("AREA1/B.TXT", "b");
   PutOld("AREA1/A.TXT", "a");
   PutOld("NEW/FIRST.TXT", "first");
-  const bool archives = HaveTool("zip");
-  if (archives) {
-    ASSERT_TRUE(MakeArchive("zip -q -X OUT", "AREA1/TOOL.ZIP", {{"FILE_ID.DIZ", kDiz}}));
-  }
+  NEED_TOOL("zip");
+  ASSERT_TRUE(MakeArchive("zip -q -X OUT", "AREA1/TOOL.ZIP", {{"FILE_ID.DIZ", kDiz}}));
   Background holder(dir_, HoldAreaCommand(), {"AREA1"});
   ASSERT_EQ(holder.ReadLine(), "held");
   const std::map<std::string, std::string> before = Files();
@@ -573,16 +575,17 @@ TEST_F(ListaddRun, NoWriteShowsTheLinesAndChangesNothing) {
   for (const auto& e : fs::recursive_directory_iterator(dir_)) times[e.path().string()] = fs::last_write_time(e.path());
 
   std::string shown = Entry("A.TXT", 1, "01/02/95", {kNoDescription}) + Entry("B.TXT", 1, "01/02/95", {kNoDescription});
-  if (archives) shown += Entry("TOOL.ZIP", SizeOf("AREA1/TOOL.ZIP"), "01/02/95", kDizLines);
+  shown += Entry("TOOL.ZIP", SizeOf("AREA1/TOOL.ZIP"), "01/02/95",
+                 ListaddReadsArchives() ? kDizLines : std::vector<std::string>{kNoDescription});
   shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
-  if (archives) shown += "  (description from FILE_ID.DIZ)\n";
+  if (ListaddReadsArchives()) shown += "  (description from FILE_ID.DIZ)\n";
   for (const char* option : {"/NW", "/nw"}) {
     const Result r = Listadd({"BBS.CFG", option});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.output, kBanner + kNoWrite + Adding(1, "AREA1\\SFFILES.BBS") + (archives ? "3" : "2") + " To Add\n" +
+    EXPECT_EQ(r.output, kBanner + kNoWrite + Adding(1, "AREA1\\SFFILES.BBS") + "3 To Add\n" +
                             shown + Adding(2, "NEW\\SFFILES.BBS") + "1 To Add\n" +
-                            "FIRST.TXT        ,  5  01/02/95  No Description Available\n" + "\xFE All Done!  " +
-                            (archives ? "4" : "3") + " Entries To Add, Nothing Changed.\n");
+                            "FIRST.TXT        ,  5  01/02/95  No Description Available\n" +
+                            "\xFE All Done!  4 Entries To Add, Nothing Changed.\n");
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(Files(), before);
     for (const auto& e : fs::recursive_directory_iterator(dir_))
@@ -627,7 +630,9 @@ TEST_F(ListaddRun, DescriptionsFromTheFoldersOwnFiles) {
     const char* origin;
   } wanted[] = {
       {"BOTH.ZIP", {"Described In DESCRIPT.ION"}, "DESCRIPT.ION"},
-      {"DIZONLY.ZIP", {"Only Inside"}, "FILE_ID.DIZ"},
+      // A build that reads no archives has nothing for it.
+      {"DIZONLY.ZIP", {ListaddReadsArchives() ? "Only Inside" : kNoDescription},
+       ListaddReadsArchives() ? "FILE_ID.DIZ" : nullptr},
       {"EMPTY.ZIP", {"From FILES.BBS: DESCRIPT.ION Has No Text"}, "FILES.BBS"},
       {"OTHER.ZIP", {"From Another Board", "With A Second Line"}, "FILES.BBS"},
       {"PLAIN.ZIP", {"3 Levels Of Fun"}, "FILES.BBS"},
@@ -641,7 +646,8 @@ TEST_F(ListaddRun, DescriptionsFromTheFoldersOwnFiles) {
     entries += e;
     std::string line = e;
     line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-    shown += line + "  (description from " + a.origin + ")\n";
+    shown += line;
+    if (a.origin) shown += std::string("  (description from ") + a.origin + ")\n";
   }
 
   const Result look = Listadd({"BBS.CFG", "/NW"});
@@ -740,8 +746,9 @@ TEST_F(ListaddRun, HelpAndVersion) {
     EXPECT_EQ(r.output.rfind("listadd - add an entry to SFFILES.BBS for every file that no entry names\n\n", 0), 0u);
     EXPECT_NE(r.output.find("Usage: listadd CONFIG [/NB] [/NW] [/NC]\n"), std::string::npos);
     EXPECT_NE(r.output.find("The Windows build reads zip, lzh, tar, tar.gz and cab archives;"), std::string::npos);
-    // Both builds under test read archives.
-    EXPECT_EQ(r.output.find("This build reads no archives"), std::string::npos) << r.output;
+    const bool says = r.output.find("This build reads no archives: every new entry gets \"No Description "
+                                    "Available\".\n") != std::string::npos;
+    EXPECT_EQ(says, !ListaddReadsArchives()) << r.output;
     EXPECT_EQ(r.errors, "");
   }
   const Result v = Listadd({"--version"});

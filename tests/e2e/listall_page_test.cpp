@@ -179,7 +179,8 @@ std::vector<std::string> CheckInBrowser(const fs::path& dir, const std::string& 
   EXPECT_EQ(pictured.status, 0) << pictured.errors;
   EXPECT_EQ(ReadFile(shot).substr(0, 8), "\x89PNG\r\n\x1A\n") << shot;
   EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 10000u) << "a screenshot of something";
-  std::printf("[ browser ] screenshot of %s: %s\n", page.c_str(), shot.string().c_str());
+  // The name only, within the build folder: the figures are the same on every machine.
+  std::printf("[ browser ] screenshot of %s: e2e-artifacts/%s\n", page.c_str(), shot.filename().string().c_str());
 
   const std::string open = "<pre id=\"test-result\">";
   const size_t begin = dom.output.find(open);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "skips.h"
 #include "terminal_harness.h"
 
 namespace e2e {
@@ -199,7 +200,7 @@ TEST_F(ListchkRun, ConfigFileThatCannotBeReadIsFatal) {
 
   // Reading this file from its start fails: address 0 of a process is never mapped.
   const std::string unreadable = "/proc/self/mem";
-  if (!fs::exists(unreadable)) GTEST_SKIP() << "needs " << unreadable;
+  if (!fs::exists(unreadable)) SKIP_BECAUSE(testing_support::Skip::NoProcFile) << "needs " << unreadable;
   r = Check({unreadable});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output, kBanner + "* NOTE: Error Reading Config File " + unreadable + "!!  Program Halting!\n");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,12 +24,28 @@ std::string ChildResult::Describe() const {
 
 Child::Child(const std::filesystem::path& dir, const std::string& program, const std::vector<std::string>& args,
              const ChildOptions& options)
-    : timeoutSeconds_(options.timeoutSeconds) {
+    : deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds)) {
   std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
+
+  // The first `cpus` of the CPUs this process may use, chosen before the fork.
+  cpu_set_t pinned;
+  CPU_ZERO(&pinned);
+  if (options.cpus > 0) {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    if (sched_getaffinity(0, sizeof mine, &mine) == 0) {
+      unsigned taken = 0;
+      for (int cpu = 0; cpu < CPU_SETSIZE && taken < options.cpus; ++cpu)
+        if (CPU_ISSET(cpu, &mine)) {
+          CPU_SET(cpu, &pinned);
+          ++taken;
+        }
+    }
+  }
 
   int fds[2], errs[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
@@ -69,6 +86,7 @@ Child::Child(const std::filesystem::path& dir, const std::string& program, const
           setresuid(kNobody, kNobody, kNobody) != 0)
         _exit(124);
     }
+    if (options.cpus > 0 && sched_setaffinity(0, sizeof pinned, &pinned) != 0) _exit(123);
     setsid();  // a process group of its own, and no terminal for the bell
     execv(argv[0], argv.data());
     _exit(127);
@@ -95,36 +113,52 @@ void Child::Kill() {
   kill(-pid_, SIGKILL);  // and whatever it started (a sanitizer's symbolizer)
 }
 
+bool Child::ReadSome(int ms) {
+  if (outFd_ < 0 && errFd_ < 0) return false;
+  pollfd p[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+  const int ready = poll(p, 2, ms);
+  if (ready < 0 && errno == EINTR) return true;
+  if (ready <= 0) {
+    timedOut_ = true;
+    Kill();
+    return false;
+  }
+  char chunk[65536];
+  for (int k = 0; k < 2; ++k) {
+    int& fd = k == 0 ? outFd_ : errFd_;
+    if (fd < 0 || !(p[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      (k == 0 ? output_ : errors_).append(chunk, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  return true;
+}
+
+bool Child::WaitForOutput(const std::string& text) {
+  if (pid_ <= 0 || waited_) return false;
+  while (output_.find(text) == std::string::npos) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    if (!ReadSome(ms.count() > 0 ? static_cast<int>(ms.count()) : 0)) return output_.find(text) != std::string::npos;
+  }
+  return true;
+}
+
 ChildResult Child::Wait() {
   ChildResult result;
   if (pid_ <= 0 || waited_) return result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
   auto left = [&] {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
     return ms.count() > 0 ? static_cast<int>(ms.count()) : 0;
   };
-  char chunk[65536];
-  while (outFd_ >= 0 || errFd_ >= 0) {
-    pollfd p[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
-    const int ready = poll(p, 2, left());
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
-      result.timedOut = true;
-      Kill();
-      break;
-    }
-    for (int k = 0; k < 2; ++k) {
-      int& fd = k == 0 ? outFd_ : errFd_;
-      if (fd < 0 || !(p[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      const ssize_t n = read(fd, chunk, sizeof chunk);
-      if (n > 0) {
-        (k == 0 ? result.output : result.errors).append(chunk, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        close(fd);
-        fd = -1;
-      }
-    }
+  while (ReadSome(left())) {
   }
+  result.timedOut = timedOut_;
+  result.output = std::move(output_);
+  result.errors = std::move(errors_);
   int status = 0;
   for (;;) {
     const pid_t got = waitpid(pid_, &status, result.timedOut ? 0 : WNOHANG);
@@ -145,6 +179,14 @@ ChildResult Child::Wait() {
   else if (WIFSIGNALED(status))
     result.signal = WTERMSIG(status);
   return result;
+}
+
+unsigned UsableCpus() {
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  if (sched_getaffinity(0, sizeof mine, &mine) != 0) return 1;
+  const int n = CPU_COUNT(&mine);
+  return n > 0 ? static_cast<unsigned>(n) : 1;
 }
 
 ChildResult RunChild(const std::filesystem::path& dir, const std::string& program, const std::vector<std::string>& args,

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -17,6 +19,7 @@ struct ChildOptions {
   long long memoryLimit = -1;                            // RLIMIT_AS in bytes; -1 for none
   int timeoutSeconds = 60;                               // then the child is killed: a hang, not a result
   bool asNobody = false;                                 // run as an unprivileged user (uid and gid 65534)
+  unsigned cpus = 0;  // pinned to the first that many CPUs of those the test may use (0: all of them)
 };
 
 struct ChildResult {
@@ -41,14 +44,25 @@ class Child {
   bool started() const { return pid_ > 0; }
   void Kill();         // SIGKILL, at once
   ChildResult Wait();  // reads all output and reaps the child (killing it after the time-out)
+  // Reads until standard output holds `text` (true) or ends first (false);
+  // what was read is Wait()'s too.
+  bool WaitForOutput(const std::string& text);
 
  private:
+  // Reads what is there or comes within `ms`; false once both pipes are closed or time is up.
+  bool ReadSome(int ms);
+
   pid_t pid_ = -1;
   int outFd_ = -1;
   int errFd_ = -1;
-  int timeoutSeconds_ = 60;
   bool waited_ = false;
+  std::chrono::steady_clock::time_point deadline_;
+  std::string output_, errors_;
+  bool timedOut_ = false;
 };
+
+// How many CPUs the test process may use.
+unsigned UsableCpus();
 
 ChildResult RunChild(const std::filesystem::path& dir, const std::string& program, const std::vector<std::string>& args,
                      const ChildOptions& options = {});

@@ -35,6 +35,9 @@ struct Mode {
   bool ahead = false;
 };
 
+std::string NameOf(const Mode& m) { return std::string(m.backup ? "On" : "Off") + (m.ahead ? "PreparedAhead" : ""); }
+void PrintTo(const Mode& m, std::ostream* os) { *os << NameOf(m); }
+
 class FaultInjection : public ::testing::TestWithParam<Mode> {
  protected:
   bool backup() const { return GetParam().backup; }
@@ -73,6 +76,15 @@ class FaultInjection : public ::testing::TestWithParam<Mode> {
     ASSERT_EQ(areas_.Snapshot(), clean.after);
     counts_ = ReadCounts(CountFile(), true);
     for (const std::string& kind : kKinds) ASSERT_TRUE(counts_.count(kind)) << kind;
+    ASSERT_FALSE(Places().empty()) << "no folder had calls";
+  }
+
+  // The kinds that a run over the three areas always calls, in every place
+  // where it calls them at all: a sweep that injected none of one of them
+  // did not test what it says.
+  void ExpectEveryKindInjected(const std::map<std::string, int>& injected) const {
+    for (const char* kind : {"OpenFolder", "Lock", "Open", "Read", "Write", "Sync", "Info", "Exchange", "Delete", "SyncFolder"})
+      EXPECT_GT(injected.count(kind) ? injected.at(kind) : 0, 0) << "no " << kind << " failure was injected";
   }
 
   std::filesystem::path CountFile() const { return meta_.dir() / "counts"; }
@@ -125,18 +137,22 @@ TEST_P(FaultInjection, EveryOperationFailsOnce) {
   for (const std::string& kind : kKinds) figures += " " + kind + " " + std::to_string(counts_[kind].first);
   std::printf("[ fault ] operations of one run over the three areas%s%s:%s\n", backup() ? "" : " with /NB",
               GetParam().ahead ? ", prepared ahead" : "", figures.c_str());
+  std::map<std::string, int> injected;
   for (const std::string& place : Places())
     for (const std::string& kind : kKinds)
       for (unsigned long n = 1; n <= CountOf(kind, place); ++n)
-        RunFailing(kind + ":" + std::to_string(n) + In(place), kind, true);
+        injected[kind] += RunFailing(kind + ":" + std::to_string(n) + In(place), kind, true);
+  ExpectEveryKindInjected(injected);
 }
 
 // A disk that stays broken: the operation and every later one of its kind fail.
 TEST_P(FaultInjection, EveryOperationFailsFromThereOn) {
+  std::map<std::string, int> injected;
   for (const std::string& place : Places())
     for (const std::string& kind : kKinds)
       for (unsigned long n = 1; n <= CountOf(kind, place); ++n)
-        RunFailing(kind + ":" + std::to_string(n) + "+" + In(place), kind);
+        injected[kind] += RunFailing(kind + ":" + std::to_string(n) + "+" + In(place), kind);
+  ExpectEveryKindInjected(injected);
 }
 
 // On a file system without hard links: a failed rename followed by a failed rename back.
@@ -147,8 +163,10 @@ TEST_P(FaultInjection, TwoRenamesInARowFail) {
   ASSERT_EQ(RunChild(areas_.dir(), FaultyTidylist(), Args(), Env(noLinks.substr(0, noLinks.size() - 1))).status, 0);
   const unsigned long renames = ReadCounts(CountFile())["Rename"].first;
   ASSERT_GE(renames, 2u);
+  int injected = 0;
   for (unsigned long n = 1; n < renames; ++n)
-    RunFailing(noLinks + "Rename:" + std::to_string(n) + ",Rename:" + std::to_string(n + 1), "Rename", true);
+    injected += RunFailing(noLinks + "Rename:" + std::to_string(n) + ",Rename:" + std::to_string(n + 1), "Rename", true);
+  EXPECT_GT(injected, 0);
 }
 
 // Killed just before each operation: the areas hold a list under one of the
@@ -156,6 +174,7 @@ TEST_P(FaultInjection, TwoRenamesInARowFail) {
 // This reaches the moments between two renames that random kills rarely hit.
 TEST_P(FaultInjection, KilledAtEveryOperation) {
   const Judge judge = MakeJudge(true);
+  std::set<std::string> killedAt;
   for (const std::string& place : Places()) {
     for (const std::string& kind : kKinds) {
       for (unsigned long n = 1; n <= CountOf(kind, place); ++n) {
@@ -163,6 +182,7 @@ TEST_P(FaultInjection, KilledAtEveryOperation) {
         areas_.Restore(fixture_.Initial());
         const ChildResult r = RunChild(areas_.dir(), FaultyTidylist(), Args(), Env(faults));
         EXPECT_EQ(r.signal, SIGKILL) << faults << ": " << r.Describe() << "\n" << r.output;
+        if (r.signal == SIGKILL) killedAt.insert(kind);
         const Files after = areas_.Snapshot();
         EXPECT_EQ(judge.Check(after, OutcomeOf(r), true), "") << faults << "\nfiles:\n" << Listing(after);
         // SFFILES.BBS itself is never missing, wherever the run was killed.
@@ -174,6 +194,8 @@ TEST_P(FaultInjection, KilledAtEveryOperation) {
       }
     }
   }
+  for (const char* kind : {"Open", "Read", "Write", "Sync", "Exchange", "Delete", "SyncFolder"})
+    EXPECT_TRUE(killedAt.count(kind)) << "no run was killed at a " << kind;
 }
 
 // On a file system without hard links or the exchange, the rename back
@@ -275,9 +297,7 @@ TEST(FaultMessages, ReadAndWriteErrorsStopTheAreaWithTheListUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backup, FaultInjection, ::testing::Values(Mode{true}, Mode{false}, Mode{true, true}),
-                         [](const ::testing::TestParamInfo<Mode>& p) {
-                           return std::string(p.param.backup ? "On" : "Off") + (p.param.ahead ? "PreparedAhead" : "");
-                         });
+                         [](const ::testing::TestParamInfo<Mode>& p) { return NameOf(p.param); });
 
 // CLEARSAV: a failed operation leaves a backup in place, never anything else changed.
 TEST(ClearsavFaults, EveryOperationFails) {

@@ -4,6 +4,7 @@
 // may not touch. Memory limits against a build without the sanitizers.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <utime.h>
@@ -12,11 +13,13 @@
 #include <filesystem>
 
 #include "programs.h"
+#include "skips.h"
 
 namespace fault {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Skip;
 
 const std::string kConfig = "T\r\nS\r\nNAME\r\nAREA1\r\n";
 const std::string kList = Crlf("B.ZIP               1  01/01/90  b\nA.ZIP               1  01/01/90  a\n");
@@ -96,11 +99,14 @@ TEST(HostileFiles, ClearsavKeepsTheBackupBesideEveryNonList) {
 }
 
 // What an unprivileged user may not do; as root the rights are lent to
-// nobody for the run.
+// nobody for the run. Only a machine without that account is a reason not
+// to: a program that nobody cannot start is a fault of the build or its
+// install, and fails.
 class AsNobody : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to hand files to an unprivileged user";
+    if (geteuid() != 0) SKIP_BECAUSE(Skip::NotRoot) << "needs root to hand files to an unprivileged user";
+    if (getpwuid(65534) == nullptr) SKIP_OR_FAIL_UNDER_CI(Skip::NoUser) << "no account with the user ID 65534 (nobody)";
     ASSERT_EQ(chmod(areas_.dir().c_str(), 0755), 0);
     // Copies of the programs where nobody may start them: the build may lie
     // in a folder that only root may search (a clone in a mktemp -d folder).
@@ -108,8 +114,9 @@ class AsNobody : public ::testing::Test {
     for (const std::string& program : {ShippedTidylist(), ShippedClearsav(), ShippedListadd()}) {
       const std::filesystem::path copy = bin_.dir() / std::filesystem::path(program).filename();
       std::filesystem::copy_file(program, copy);
-      if (Run(copy.string(), {"--version"}).status != 0)
-        GTEST_SKIP() << "an unprivileged user cannot start " << copy.string();
+      const ChildResult r = Run(copy.string(), {"--version"});
+      ASSERT_EQ(r.status, 0) << "nobody cannot start " << copy.string() << ": " << r.Describe() << "\n"
+                             << r.output << r.errors;
     }
   }
   std::string Tidylist() const { return (bin_.dir() / std::filesystem::path(ShippedTidylist()).filename()).string(); }
@@ -222,29 +229,39 @@ TEST_F(AsNobody, ListaddMakesNoFirstListInTheRootFolder) {
 
 // Memory limits from too little to enough: every run ends by itself, with
 // status 0 or a message, and leaves no temporary file that its own lock keeps.
+// On one CPU the run is one thread, and the same limits stop the same runs
+// on every machine; on two, how much an area prepared ahead holds when the
+// limit is hit depends on timing.
 TEST(MemoryLimits, EveryLimitEndsCleanly) {
   const std::string program = PlainTidylist();
-  if (program.empty()) GTEST_SKIP() << "no build without the sanitizers was given (TIDYLIST_PLAIN)";
+  if (program.empty())
+    SKIP_OR_FAIL_UNDER_CI(Skip::NoPlainBuild) << "no build without the sanitizers was given (TIDYLIST_PLAIN)";
   const Fixture fixture = LargeAreas(2, 60000);
   Scratch areas;
   const CleanRun clean = RunClean(areas, fixture, {fixture.configName});
   ASSERT_EQ(clean.result.status, 0);
   const Judge judge{fixture, clean.newLists, true, false};
-  int stopped = 0, done = 0;
-  for (long long mb = 8; mb <= 96; mb += 2) {
-    areas.Restore(fixture.Initial());
-    ChildOptions options;
-    options.memoryLimit = mb << 20;
-    const ChildResult r = RunChild(areas.dir(), program, {fixture.configName}, options);
-    ASSERT_TRUE(r.Exited()) << mb << " MB: " << r.Describe();
-    ASSERT_TRUE(r.status == 0 || r.status == 1) << mb << " MB: " << r.Describe() << "\n" << r.output;
-    (r.status == 0 ? done : stopped)++;
-    const Files after = areas.Snapshot();
-    EXPECT_EQ(judge.Check(after, OutcomeOf(r)), "") << mb << " MB\n" << r.output << Listing(after);
-    for (const Area& a : fixture.areas) EXPECT_FALSE(after.count(a.Temp())) << mb << " MB: " << a.Temp();
+  for (unsigned cpus : {1u, 2u}) {
+    int stopped = 0, done = 0;
+    for (long long mb = 8; mb <= 96; mb += 2) {
+      areas.Restore(fixture.Initial());
+      ChildOptions options;
+      options.memoryLimit = mb << 20;
+      options.cpus = cpus;
+      const ChildResult r = RunChild(areas.dir(), program, {fixture.configName}, options);
+      ASSERT_TRUE(r.Exited()) << mb << " MB, " << cpus << " CPUs: " << r.Describe();
+      ASSERT_TRUE(r.status == 0 || r.status == 1) << mb << " MB: " << r.Describe() << "\n" << r.output;
+      (r.status == 0 ? done : stopped)++;
+      const Files after = areas.Snapshot();
+      EXPECT_EQ(judge.Check(after, OutcomeOf(r)), "") << mb << " MB, " << cpus << " CPUs\n" << r.output << Listing(after);
+      for (const Area& a : fixture.areas) EXPECT_FALSE(after.count(a.Temp())) << mb << " MB: " << a.Temp();
+    }
+    std::printf(cpus == 1 ? "[ memory ] limits of 8 to 96 MB on 1 CPU: %d runs stopped, %d done\n"
+                          : "[ memory ~ ] limits of 8 to 96 MB on 2 CPUs: %d runs stopped, %d done\n",
+                stopped, done);
+    EXPECT_GT(stopped, 0) << "no limit was too little on " << cpus << " CPUs";
+    EXPECT_GT(done, 0) << "no limit was enough on " << cpus << " CPUs";
   }
-  std::printf("[ memory ] limits of 8 to 96 MB: %d runs stopped, %d done\n", stopped, done);
-  EXPECT_GT(done, 0);
 }
 
 }  // namespace

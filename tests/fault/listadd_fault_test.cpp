@@ -1,7 +1,11 @@
 // LISTADD replaces lists with the code that TIDYLIST uses: every call of a
 // run over two areas with archives made to fail once, and the run killed at
 // each call in turn. Whatever happens, every area holds a complete list, old
-// or new, and a status 1 comes with a message.
+// or new, and a status 1 comes with a message. The runs may use one CPU, and
+// then the calls come in the same order every time; or four, and then the
+// files of an area are looked at side by side, so that a rule counts only
+// the calls on one file (or, for a call that names none, in one folder) and
+// each rule still hits the same call every run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +17,7 @@
 
 #include "faulty_file_system.h"
 #include "programs.h"
+#include "skips.h"
 
 namespace fault {
 namespace {
@@ -119,8 +124,17 @@ struct Tally {
 };
 Tally tally;
 
-class ListaddFaults : public ::testing::Test {
+// A call to make fail: the Nth of its kind, counted where `place` says
+// ("" everywhere, "#FILE" on one file, "@FOLDER" in one folder).
+struct Target {
+  std::string kind;
+  std::string place;
+  unsigned long count;
+};
+
+class ListaddFaults : public ::testing::TestWithParam<unsigned> {
  protected:
+  unsigned cpus() const { return GetParam(); }
   bool backup() const { return backup_; }
   std::vector<std::string> Args() const {
     return backup() ? std::vector<std::string>{fixture_.configName}
@@ -128,7 +142,7 @@ class ListaddFaults : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (std::system("command -v zip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no zip on this machine";
+    NEED_TOOL("zip");
   }
 
   // A clean run of the shipped program, for the lists to expect, and one of
@@ -154,7 +168,28 @@ class ListaddFaults : public ::testing::Test {
     ASSERT_EQ(counted.status, 0) << counted.output;
     ASSERT_EQ(counted.output, clean.output);
     ASSERT_EQ(areas_.Snapshot(), after);
-    counts_ = ReadCounts(CountFile());
+    counts_ = ReadCounts(CountFile(), true);
+  }
+
+  std::vector<Target> Targets() const {
+    std::vector<Target> targets;
+    for (const auto& [key, count] : counts_) {
+      const size_t at = key.find_first_of("@#");
+      const std::string kind = key.substr(0, at);
+      if (cpus() == 1) {
+        if (at == std::string::npos) targets.push_back({kind, "", count.first});
+      } else if (at != std::string::npos && key[at] == '#') {
+        targets.push_back({kind, key.substr(at), count.first});
+      } else if (at != std::string::npos && key.compare(at + 1, std::string::npos, testing_support::kOpenedByPath) != 0 &&
+                 (kind == "OpenFolder" || kind == "Lock" || kind == "List" || kind == "CreateUnnamed" ||
+                  kind == "SyncFolder")) {
+        targets.push_back({kind, key.substr(at), count.first});  // calls that name no file
+      }
+    }
+    return targets;
+  }
+  static std::string Rule(const Target& t, unsigned long n, const char* how = "") {
+    return t.kind + ":" + std::to_string(n) + how + t.place;
   }
 
   std::filesystem::path CountFile() const { return meta_.dir() / "counts"; }
@@ -163,6 +198,7 @@ class ListaddFaults : public ::testing::Test {
     options.timeoutSeconds = 60;
     if (!faults.empty()) options.env.emplace_back("TIDYLIST_FAULT", faults);
     options.env.emplace_back("TIDYLIST_FAULT_COUNT", CountFile().string());
+    options.env.emplace_back("TIDYLIST_FAULT_CPUS", std::to_string(cpus()));
     return options;
   }
   Judge MakeJudge(bool leftovers) const {
@@ -176,12 +212,15 @@ class ListaddFaults : public ::testing::Test {
   // Every call of the counted run made to fail in turn, once.
   void FailEachCallOnce() {
     std::string figures;
-    for (const auto& [kind, count] : counts_) figures += " " + kind + " " + std::to_string(count.first);
-    std::printf("[ fault ] calls of one LISTADD run over the two areas%s:%s\n", backup() ? "" : " with /NB",
-                figures.c_str());
-    for (const auto& [kind, count] : counts_) {
-      for (unsigned long n = 1; n <= count.first; ++n) {
-        const std::string faults = kind + ":" + std::to_string(n);
+    for (const auto& [key, count] : counts_)
+      if (key.find_first_of("@#") == std::string::npos) figures += " " + key + " " + std::to_string(count.first);
+    std::printf("[ fault ] calls of one LISTADD run over the two areas%s, on %u CPU%s:%s\n",
+                backup() ? "" : " with /NB", cpus(), cpus() == 1 ? "" : "s", figures.c_str());
+    std::map<std::string, int> injected;
+    for (const Target& target : Targets()) {
+      const std::string& kind = target.kind;
+      for (unsigned long n = 1; n <= target.count; ++n) {
+        const std::string faults = Rule(target, n);
         Restore(areas_, fixture_);
         std::remove(CountFile().c_str());
         const ChildResult r = RunChild(areas_.dir(), FaultyListadd(), Args(), Env(faults));
@@ -194,7 +233,9 @@ class ListaddFaults : public ::testing::Test {
           EXPECT_NE(r.errors, "") << faults << "\n" << r.output;
         }
         const auto got = ReadCounts(CountFile());
-        EXPECT_TRUE(got.count(kind) && got.at(kind).second > 0) << faults << ": no call failed";
+        const bool failed = got.count(kind) && got.at(kind).second > 0;
+        EXPECT_TRUE(failed) << faults << ": no call failed";
+        injected[kind] += failed;
         ++tally.failures;
         for (size_t k = 0; k < fixture_.areas.size(); ++k) {
           const auto list = after.find(fixture_.areas[k].List());
@@ -205,6 +246,9 @@ class ListaddFaults : public ::testing::Test {
         }
       }
     }
+    // The calls that every such run makes: a sweep that made none of them fail did not test what it says.
+    for (const char* kind : {"OpenFolder", "Lock", "List", "Open", "Read", "Info", "Stat", "Write", "Sync", "Exchange"})
+      EXPECT_GT(injected[kind], 0) << "no " << kind << " failure was injected";
   }
 
   bool backup_ = true;
@@ -214,7 +258,7 @@ class ListaddFaults : public ::testing::Test {
   std::map<std::string, std::pair<unsigned long, unsigned long>> counts_;
 };
 
-TEST_F(ListaddFaults, EveryCallFailsOnce) {
+TEST_P(ListaddFaults, EveryCallFailsOnce) {
   for (bool backup : {true, false}) {
     ASSERT_NO_FATAL_FAILURE(Prepare(backup));
     FailEachCallOnce();
@@ -225,12 +269,13 @@ TEST_F(ListaddFaults, EveryCallFailsOnce) {
 // second run completes with what a clean run writes. (With /NB, a run killed
 // after an area's new list went in place leaves its backup; the next run has
 // nothing to add there and leaves it too.)
-TEST_F(ListaddFaults, KilledAtEveryCall) {
+TEST_P(ListaddFaults, KilledAtEveryCall) {
   ASSERT_NO_FATAL_FAILURE(Prepare(true));
   const Judge judge = MakeJudge(true);
-  for (const auto& [kind, count] : counts_) {
-    for (unsigned long n = 1; n <= count.first; ++n) {
-      const std::string faults = kind + ":" + std::to_string(n) + "!";
+  int kills = 0;
+  for (const Target& target : Targets()) {
+    for (unsigned long n = 1; n <= target.count; ++n) {
+      const std::string faults = Rule(target, n, "!");
       Restore(areas_, fixture_);
       const ChildResult r = RunChild(areas_.dir(), FaultyListadd(), Args(), Env(faults));
       EXPECT_EQ(r.signal, SIGKILL) << faults << ": " << r.Describe() << "\n" << r.output;
@@ -238,10 +283,15 @@ TEST_F(ListaddFaults, KilledAtEveryCall) {
       EXPECT_EQ(judge.Check(after, OutcomeOf(r), true), "") << faults << "\nfiles:\n" << Listing(after);
       for (const Area& a : fixture_.areas) EXPECT_TRUE(after.count(a.List())) << faults << ": " << a.List();
       EXPECT_EQ(RerunUntilComplete(areas_, judge, ShippedListadd(), Args()), "") << faults;
+      kills += r.signal == SIGKILL;
       ++tally.kills;
     }
   }
+  EXPECT_GT(kills, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cpus, ListaddFaults, ::testing::Values(1u, 4u),
+                         [](const ::testing::TestParamInfo<unsigned>& p) { return "On" + std::to_string(p.param); });
 
 class Report : public ::testing::Environment {
  public:

@@ -41,7 +41,7 @@ std::map<std::string, std::pair<unsigned long, unsigned long>> ReadCounts(const 
     const size_t second = line.rfind(' ');
     const size_t first = second == std::string::npos || second == 0 ? std::string::npos : line.rfind(' ', second - 1);
     if (first == std::string::npos) continue;
-    if (!withFolders && line.substr(0, first).find('@') != std::string::npos) continue;
+    if (!withFolders && line.substr(0, first).find_first_of("@#") != std::string::npos) continue;
     counts[line.substr(0, first)] = {std::stoul(line.substr(first + 1, second - first - 1)),
                                      std::stoul(line.substr(second + 1))};
   }

@@ -38,7 +38,8 @@ std::string RerunUntilComplete(Scratch& scratch, const Judge& judge, const std::
                                const std::vector<std::string>& args, int* restores = nullptr);
 
 // The per-kind counts that the faulty programs write: name -> {asked, failed}.
-// `withFolders`: also the counts per kind and folder, as "Write@FOLDER".
+// `withFolders`: also the counts per kind and folder, as "Write@FOLDER", and
+// per kind and file, as "Read#FILE".
 std::map<std::string, std::pair<unsigned long, unsigned long>> ReadCounts(const std::filesystem::path& file,
                                                                          bool withFolders = false);
 

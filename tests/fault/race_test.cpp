@@ -108,7 +108,9 @@ TEST(Races, TwoRunsShareAnArea) {
       if (HasFailure()) return;
     }
   }
-  std::printf("[ race ] %d pairs of runs sharing an area; %d runs found it held by the other\n", pairs, refused);
+  // Without a refusal the two runs never overlapped: nothing was tested.
+  EXPECT_GT(refused, 0) << "no run of " << pairs << " pairs found the shared area held by the other";
+  std::printf("[ race ~ ] %d pairs of runs sharing an area; %d runs found it held by the other\n", pairs, refused);
 }
 
 // An upload processor appends one entry per open while TIDYLIST works:
@@ -178,7 +180,9 @@ void AppendDuringRuns(int areaCount, int entries, int rounds) {
     }
     if (::testing::Test::HasFailure()) return;
   }
-  std::printf("[ race ] %d runs over %d areas with an appender: %d kept what was appended meanwhile, %d stopped; "
+  // Without an append kept, the appender never wrote while a run looked: nothing was tested.
+  EXPECT_GT(kept, 0) << "no run of " << runs << " kept an append";
+  std::printf("[ race ~ ] %d runs over %d areas with an appender: %d kept what was appended meanwhile, %d stopped; "
               "entries only in the backup: %d\n",
               runs, areaCount, kept, stopped, inBackupOnly);
 }
@@ -236,7 +240,7 @@ TEST(Races, AnOpenAppendCloseProcessorOnManyAreasNeverStopsARun) {
     if (::testing::Test::HasFailure()) return;
   }
   EXPECT_GT(appends, runs);
-  std::printf("[ race ] %d runs over 200 areas with an open-append-close processor: %d appends, no stop\n", runs,
+  std::printf("[ race ~ ] %d runs over 200 areas with an open-append-close processor: %d appends, no stop\n", runs,
               appends);
 }
 
@@ -254,33 +258,48 @@ TEST(Races, AHeldHandleAppenderThenClearsavAndTidylist) {
       areas.Restore({{"BBS.CFG", "T\r\nS\r\nNAME\r\nUP\r\n"}, {"UP/SFFILES.BBS", oldList}});
       const std::string list = (areas.dir() / "UP/SFFILES.BBS").string();
       const bool letGo = round % 2 == 0;
-      int go[2], done[2];
-      ASSERT_EQ(pipe(go), 0);
-      ASSERT_EQ(pipe(done), 0);
+      // One pipe for each word, each read by one side only: a side that
+      // read a pipe it also writes could take its own word.
+      int ready[2], written[2], release[2];
+      ASSERT_EQ(pipe(ready), 0);
+      ASSERT_EQ(pipe(written), 0);
+      ASSERT_EQ(pipe(release), 0);
       const std::string entry = "LATE" + std::to_string(10000 + round).substr(1) + ".ZIP      1  12/24/25  written late\r\n";
       const pid_t node = fork();
       if (node == 0) {
+        close(ready[0]);
+        close(written[0]);
+        close(release[1]);
         const int fd = open(list.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         char c = 0;
-        if (fd < 0 || write(go[1], "r", 1) != 1) _exit(1);
+        if (fd < 0 || write(ready[1], "r", 1) != 1) _exit(1);
         usleep(static_cast<useconds_t>((round * 7919) % 20000));  // during the run, or after it
         if (write(fd, entry.data(), entry.size()) != static_cast<ssize_t>(entry.size())) _exit(1);
-        if (write(done[1], "w", 1) != 1) _exit(1);
+        if (write(written[1], "w", 1) != 1) _exit(1);
         if (letGo) close(fd);
-        if (read(go[0], &c, 1) < 0) _exit(1);  // until told to go
+        if (read(release[0], &c, 1) < 0) _exit(1);  // until told to go, or the test is gone
         _exit(0);
       }
+      close(ready[1]);
+      close(written[1]);
+      close(release[0]);
+      // Whatever happens below, the node is told to go and waited for.
+      struct Node {
+        pid_t pid;
+        int fds[3];
+        ~Node() {
+          for (int fd : fds) close(fd);
+          waitpid(pid, nullptr, 0);
+        }
+      } held{node, {ready[0], written[0], release[1]}};
       char c = 0;
-      ASSERT_EQ(read(go[0], &c, 1), 1);
+      ASSERT_EQ(read(ready[0], &c, 1), 1);
       std::vector<std::string> args{"BBS.CFG"};
       if (!backup) args.push_back("/NB");
       const ChildResult first = RunChild(areas.dir(), ShippedTidylist(), args);
-      ASSERT_EQ(read(done[0], &c, 1), 1);  // written by now
+      ASSERT_EQ(read(written[0], &c, 1), 1);  // written by now
       const ChildResult clear = RunChild(areas.dir(), ShippedClearsav(), {"BBS.CFG"});
       const ChildResult second = RunChild(areas.dir(), ShippedTidylist(), args);
-      ASSERT_EQ(write(go[1], "g", 1), 1);
-      waitpid(node, nullptr, 0);
-      for (int fd : {go[0], go[1], done[0], done[1]}) close(fd);
       ++rounds;
       ASSERT_TRUE(first.Exited() && clear.Exited() && second.Exited());
       EXPECT_EQ(first.status, 0) << first.output;
@@ -304,7 +323,8 @@ TEST(Races, AHeldHandleAppenderThenClearsavAndTidylist) {
       if (::testing::Test::HasFailure()) return;
     }
   }
-  std::printf("[ race ] %d nights with a node holding the list: %d entries in the list, %d in a backup still held "
+  EXPECT_GT(merged, 0) << "no entry written late reached a list";
+  std::printf("[ race ~ ] %d nights with a node holding the list: %d entries in the list, %d in a backup still held "
               "open and named\n",
               rounds, merged, inBackup);
 }
@@ -377,7 +397,7 @@ TEST(Races, ARenamingProcessorDuringTheRun) {
     }
   }
   EXPECT_GT(stopped, 0) << "no rename ever met a run";
-  std::printf("[ race ] %d runs with a processor that renames its list in: %d stopped for it, %d entries lost\n", runs,
+  std::printf("[ race ~ ] %d runs with a processor that renames its list in: %d stopped for it, %d entries lost\n", runs,
               stopped, lost);
 }
 

@@ -24,9 +24,10 @@
 #include "code_page_437.h"
 #include "description_files.h"
 #include "load_list.h"
-#include "write_entries.h"
 #include "new_entry.h"
 #include "process_area.h"
+#include "test_file.h"
+#include "write_entries.h"
 
 #define FUZZ_TARGET "fuzz_description"
 #include "property.h"
@@ -77,27 +78,6 @@ void CheckLines(const std::vector<std::string>& lines, uint64_t maxBytes) {
   CHECK(total <= 20 * maxBytes, "more bytes in the lines than the description limit lets through");
 }
 
-// A file that keeps what is written to it.
-class CollectingFile final : public platform::File {
- public:
-  std::string written;
-  platform::Status Read(uint8_t*, size_t, size_t& got) override { got = 0; return platform::Status(); }
-  platform::Status ReadAt(uint64_t, uint8_t*, size_t, size_t& got) override { got = 0; return platform::Status(); }
-  platform::Status Write(const uint8_t* data, size_t n) override {
-    written.append(reinterpret_cast<const char*>(data), n);
-    return platform::Status();
-  }
-  platform::Status Append(const uint8_t* data, size_t n) override { return Write(data, n); }
-  platform::Status Sync() override { return platform::Status(); }
-  platform::Status Close() override { return platform::Status(); }
-  platform::Status Info(platform::FileInfo&) override { return platform::Status(); }
-  platform::Status TakeOwnerAndMode(const platform::FileInfo&) override { return platform::Status(); }
-  const std::string& path() const override { return path_; }
-
- private:
-  std::string path_ = "(in memory)";
-};
-
 // The entry of a file with this description, and what a TIDYLIST pass makes of it.
 void CheckEntry(const std::vector<std::string>& lines, uint8_t seed) {
   static const uint64_t kSizes[4] = {0, 123, 1234567, 99999999};
@@ -118,7 +98,7 @@ void CheckEntry(const std::vector<std::string>& lines, uint8_t seed) {
   tidylist::TakeListText(common::Bytes(entry.lines.begin(), entry.lines.end()), table);
   tidylist::LoadList(table, true, capitalize);
   CHECK(table.passThrough.empty(), "a line of the entry passed through");
-  CollectingFile out;
+  testing_support::TestFile out;
   platform::TextWriter writer(out);
   tidylist::WriteNewList(table, writer);
   writer.Flush();
@@ -151,6 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes archive(data, size, failAt);
   const Description d = listadd::ReadDescription(archive, limits);
   CHECK(archive.read <= limits.maxBytesRead, "read past the byte limit");
+  Bytes again(data, size, failAt);
+  const Description d2 = listadd::ReadDescription(again, limits);
+  CHECK(d2.source == d.source && d2.member == d.member && d2.lines == d.lines && d2.reason == d.reason,
+        "the same bytes read again gave another description");
   CheckLines(d.lines, limits.maxDescriptionBytes);
   switch (d.source) {
     case DescriptionSource::Found:
@@ -170,12 +154,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CHECK(false, "no such source");
   }
   CheckEntry(d.lines, seed);
-
-  // The same bytes read again: the same description.
-  Bytes again(data, size, failAt);
-  const Description d2 = listadd::ReadDescription(again, limits);
-  CHECK(d2.source == d.source && d2.member == d.member && d2.reason == d.reason && d2.lines == d.lines,
-        "the same bytes read twice gave two descriptions");
 
   // The bytes as a description's text.
   const std::string_view text(reinterpret_cast<const char*>(data), size);

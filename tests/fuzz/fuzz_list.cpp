@@ -281,68 +281,53 @@ void CheckContinuation(const std::string& in, const std::string& out, bool capit
   CheckCapitalizedOnly(out, 0, capitalize);
 }
 
-// Reformatting, as the code defines it: a line with a comma at 17 or fewer
-// than 18 bytes is left alone; otherwise a line of 257 bytes or more keeps its
-// first 256; when byte 13 is a blank, bytes 14 to 17 move one place left and
-// a comma goes to 17, and a line with L = length - 2 > 76 may get break bytes
-// in place of space-class bytes at 35 and above, each of which may take the
-// space-class byte before it away.
+// Reformatting, as the rules of the list define it: a line with a comma at
+// 17 or fewer than 18 bytes is left alone; otherwise a line of 257 bytes or
+// more keeps its first 256; when byte 13 is a blank, bytes 14 to 17 move one
+// place left and a comma goes to 17, and a line with L = length - 2 > 76 is
+// wrapped: each scan goes down from its start (76 for the first, the found
+// space's offset + 42 for the next) to just above the previous break (35 for
+// the first) for a space-class byte, which becomes a break byte and takes a
+// space-class byte before it away; no scan examines the line feed or beyond,
+// and none starts at or above L. Every break is where these rules put it.
+std::string Reformatted(const std::string& in) {
+  std::string line = in;  // with its LF, if it has one
+  bool hasLf = !line.empty() && At(line, line.size() - 1) == kLf;
+  if (line.size() - (hasLf ? 1 : 0) < 18 || line[17] == ',') return WithoutLf(line);
+  if (line.size() >= 257) {
+    line.resize(257);
+    line[256] = '\n';
+    hasLf = true;
+  }
+  if (line[13] != ' ') return WithoutLf(line);
+  line.erase(13, 1);
+  line.insert(17, 1, ',');
+  const size_t limit = line.size() - 2;
+  size_t start = 76, lowest = 35;
+  while (limit > start && start < line.size() - (hasLf ? 1 : 0)) {
+    size_t q = start;
+    while (!IsSpace(At(line, q)) && q > lowest) --q;
+    if (!IsSpace(At(line, q))) break;
+    line[q] = static_cast<char>(kBreak);
+    size_t breakAt = q;
+    if (IsSpace(At(line, q - 1))) {
+      line.erase(q - 1, 1);
+      breakAt = q - 1;
+    }
+    start = q + 42;
+    lowest = breakAt + 1;
+  }
+  return WithoutLf(line);
+}
+
+// The written entry line is its input reformatted (when asked), then with
+// word starts from 32 on upper-cased (when asked).
 void CheckEntry(const std::string& in, const std::string& out, const Options& o) {
-  const bool hasLf = !in.empty() && At(in, in.size() - 1) == kLf;
-  std::string base = WithoutLf(in);
-  size_t length = base.size() + (hasLf ? 1 : 0);
-  bool mayWrap = false;
-  if (o.reformat && base.size() >= 18 && base[17] != ',') {
-    if (length >= 257) {
-      base.resize(256);
-      length = 257;
-    }
-    if (base[13] == ' ') {
-      std::memmove(&base[13], &base[14], 4);
-      base[17] = ',';
-      mayWrap = length - 2 > 76;
-    }
-  }
-  const size_t n = base.size(), m = out.size();
-  CHECK(m <= n, "entry line grew");
-  const size_t gone = n - m;
-  CHECK(gone == 0 || mayWrap, "entry line shortened without wrapping");
-
-  // Align base with out; d counts the bytes deleted so far, out index j = i - d.
-  std::vector<uint8_t> reach((n + 2) * (gone + 1), 0);
-  auto at = [&](size_t i, size_t d) -> uint8_t& { return reach[i * (gone + 1) + d]; };
-  at(0, 0) = 1;
-  for (size_t i = 0; i < n; ++i) {
-    for (size_t d = 0; d <= gone && d <= i; ++d) {
-      if (!at(i, d)) continue;
-      const size_t j = i - d;
-      if (j >= m) continue;
-      const uint8_t t = At(base, i);
-      if (SameOrUpper(t, out, j, 32, o.capitalize)) at(i + 1, d) = 1;
-      if (mayWrap && At(out, j) == kBreak && IsSpace(t)) {
-        if (j >= 35) at(i + 1, d) = 1;
-        if (i + 1 < n && IsSpace(At(base, i + 1)) && j + 1 >= 35 && d < gone) at(i + 2, d + 1) = 1;
-      }
-    }
-  }
-  CHECK(at(n, gone), "entry line is not its input as reformatted and capitalized");
+  const std::string base = o.reformat ? Reformatted(in) : WithoutLf(in);
+  CHECK(out.size() == base.size(), "entry line not as long as its input reformatted");
+  for (size_t j = 0; j < out.size(); ++j)
+    CHECK(SameOrUpper(At(base, j), out, j, 32, o.capitalize), "entry line is not its input as reformatted and capitalized");
   CheckCapitalizedOnly(out, 32, o.capitalize);
-
-  // The first break goes to the last space-class byte from 76 down to 35 (one
-  // place earlier when it took the byte before it); with none there, none at all.
-  if (!mayWrap) return;
-  size_t q = 76;
-  while (q >= 35 && !IsSpace(At(base, q))) --q;
-  if (q < 35) {
-    CHECK(m == n, "a line without a first break place shortened");
-    for (size_t j = 35; j < m; ++j)
-      CHECK(!(At(out, j) == kBreak && IsSpace(At(base, j))), "a break made without a first break place");
-    return;
-  }
-  const size_t lands = IsSpace(At(base, q - 1)) ? q - 1 : q;
-  CHECK(At(out, lands) == kBreak, "first break not at the last space-class byte from 76 down");
-  for (size_t j = 35; j < lands; ++j)
-    CHECK(!(At(out, j) == kBreak && IsSpace(At(base, j))), "a break made before the first break place");
 }
 
 // ---- keys -------------------------------------------------------------
@@ -373,6 +358,48 @@ std::array<uint8_t, 9> DateKey(const uint8_t* line, uint64_t length) {
   const bool next = key[1] >= '0' && key[1] <= '7' && key[2] >= '0' && key[2] <= '9';
   key[0] = next ? '2' : '1';
   return key;
+}
+
+// A literal model of the sort: the middle-pivot quicksort whose order of
+// equal keys the lists have always had, on the keys in list order.
+template <size_t N>
+struct QuickModel {
+  using Keyed = std::pair<std::array<uint8_t, N>, uint32_t>;
+  bool descending;
+  bool Before(const Keyed& a, const Keyed& b) const { return descending ? a.first > b.first : a.first < b.first; }
+  void Quick(std::vector<Keyed>& e, int64_t lo, int64_t hi) const {
+    int64_t i = lo, j = hi;
+    const Keyed pivot = e[static_cast<size_t>((lo + hi) / 2)];
+    do {
+      while (Before(e[static_cast<size_t>(i)], pivot)) ++i;
+      while (Before(pivot, e[static_cast<size_t>(j)])) --j;
+      if (i <= j) std::swap(e[static_cast<size_t>(i++)], e[static_cast<size_t>(j--)]);
+    } while (i <= j);
+    if (lo < j) Quick(e, lo, j);
+    if (i < hi) Quick(e, i, hi);
+  }
+  std::vector<uint32_t> Order(std::vector<Keyed> e) const {
+    if (e.size() > 1) Quick(e, 0, static_cast<int64_t>(e.size()) - 1);
+    std::vector<uint32_t> order;
+    for (const Keyed& k : e) order.push_back(k.second);
+    return order;
+  }
+};
+
+// Entries of equal keys in the order that the model gives them.
+void CheckOrderOfEqualKeys(const EntryTable& table, Sort sort) {
+  if (sort == Sort::None) return;
+  std::vector<uint32_t> expected;
+  if (sort == Sort::Name) {
+    std::vector<QuickModel<12>::Keyed> keyed;
+    for (uint32_t n = 0; n < table.file.size(); ++n) keyed.push_back({NameKey(table.line(table.file[n]), table.file[n].lineLength), n});
+    expected = QuickModel<12>{false}.Order(keyed);
+  } else {
+    std::vector<QuickModel<9>::Keyed> keyed;
+    for (uint32_t n = 0; n < table.file.size(); ++n) keyed.push_back({DateKey(table.line(table.file[n]), table.file[n].lineLength), n});
+    expected = QuickModel<9>{sort == Sort::DateD}.Order(keyed);
+  }
+  CHECK(table.order == expected, "equal keys not in the model's order");
 }
 
 void CheckOrder(const EntryTable& table, Sort sort) {
@@ -434,6 +461,7 @@ OutList CheckPass(const uint8_t* data, size_t size, const Options& o, Sort sort,
   }
   CHECK(lines == in.nonEmpty, "not every non-empty line written once");
   CheckOrder(run.table, sort);
+  CheckOrderOfEqualKeys(run.table, sort);
   return out;
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Writes the seed corpus of fuzz_description into DIR: small archives of the
 # kinds that the unit tests make, with whichever tools are installed (zip,
-# bsdtar, 7z, gcab, jlha), and the description text itself. Each seed begins
-# with the two bytes that fuzz_description reads first (its bounds).
+# bsdtar, 7z, gcab, jlha; under CI=true a missing one is a failure, named),
+# and the description text itself. Each seed begins with the two bytes that
+# fuzz_description reads first (its bounds).
 #
 #   tests/fuzz/make_description_corpus.sh DIR
 set -euo pipefail
@@ -19,7 +20,12 @@ printf 'read me first\n' >in/README.TXT
 printf 'not at the top\r\n' >in/SUB/file_id.diz
 for k in $(seq 1 14); do printf 'line %s of a description that goes on\r\n' "$k"; done >in/LONG.DIZ
 
-have() { command -v "$1" >/dev/null 2>&1; }
+missing=() unmade=()
+have() {
+  command -v "$1" >/dev/null 2>&1 && return 0
+  case " ${missing[*]} " in *" $1 "*) ;; *) missing+=("$1") ;; esac
+  return 1
+}
 # seed NAME FIRST-BYTE FILE: the two bound bytes, then the file.
 seed() { { printf "\\x$2\\x00"; cat "$3"; } >"$out/$1"; }
 # archive NAME TOOL COMMAND...: runs COMMAND in the member folder; the archive is $work/a.*
@@ -32,6 +38,7 @@ archive() {
     seed "$name" 00 "$(ls "$work"/a.* | head -n 1)"
   else
     echo "could not make the $name seed" >&2
+    unmade+=("$name")
   fi
 }
 
@@ -58,3 +65,8 @@ seed long_text 00 in/LONG.DIZ
 [ -e "$out/zip" ] && { printf '\x2F\x00' && tail -c +3 "$out/zip"; } >"$out/zip_tight"
 [ -e "$out/zip" ] && { printf '\x40\x04' && tail -c +3 "$out/zip"; } >"$out/zip_read_error"
 ls "$out" | wc -l | sed 's/$/ seeds/'
+if [ ${#missing[@]} -gt 0 ] || [ ${#unmade[@]} -gt 0 ]; then
+  [ ${#missing[@]} -eq 0 ] || echo "make_description_corpus.sh: no seeds of the tools ${missing[*]}: they are missing" >&2
+  [ ${#unmade[@]} -eq 0 ] || echo "make_description_corpus.sh: the seeds ${unmade[*]} could not be made" >&2
+  [ "${CI:-}" != true ] || exit 1
+fi

@@ -46,6 +46,10 @@ struct Setting {
   unsigned cpus;
   bool exchange;  // where the file system cannot, one replacing rename
 };
+std::string NameOf(const Setting& s) {
+  return (s.cpus == 1 ? std::string("OneCpu") : std::to_string(s.cpus) + "Cpus") + (s.exchange ? "" : "WithoutExchange");
+}
+void PrintTo(const Setting& s, std::ostream* os) { *os << NameOf(s); }
 
 // With one CPU, and with several, where the areas are prepared ahead of
 // their turn and each one commits at its turn; with the exchange of two
@@ -571,9 +575,6 @@ TEST_P(ListChanges, AFolderThatCannotBeLocked) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, ListChanges,
                          ::testing::Values(Setting{1, true}, Setting{4, true}, Setting{1, false}),
-                         [](const ::testing::TestParamInfo<Setting>& p) {
-                           return (p.param.cpus == 1 ? std::string("OneCpu") : std::to_string(p.param.cpus) + "Cpus") +
-                                  (p.param.exchange ? "" : "WithoutExchange");
-                         });
+                         [](const ::testing::TestParamInfo<Setting>& p) { return NameOf(p.param); });
 
 }  // namespace

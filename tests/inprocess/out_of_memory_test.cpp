@@ -2,13 +2,14 @@
 // run stops with the out-of-memory message and the alarm, every area holds a
 // complete list, and a run after it writes what a clean run writes. LISTCHK
 // stops with its message and changes nothing; LISTADD leaves each area with
-// its old list or its whole new one.
+// its old list or its whole new one; CLEARSAV leaves each backup whole or gone.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 #include "add_entries.h"
 #include "check_lists.h"
+#include "remove_backups.h"
 #include "fixtures.h"
 #include "in_process.h"
 #include "run_driver.h"
@@ -61,8 +62,9 @@ TEST(OutOfMemory, AtEveryAllocationOfTidylist) {
 
 // The same on four CPUs, where the areas are prepared ahead: the calling
 // thread's allocations fail in turn (with its share of the preparations, which
-// it runs when no other thread has taken them yet). Memory that runs out in a
-// preparation is no stop: the area is done again at its turn.
+// it runs when no other thread has taken them yet, so that its count varies
+// from run to run). Memory that runs out in a preparation is no stop: the
+// area is done again at its turn.
 TEST(OutOfMemory, AtEveryAllocationWithTheAreasPreparedAhead) {
   fault::Fixture fixture = fault::ThreeAreas();
   MemoryFileSystem memory;
@@ -100,7 +102,8 @@ TEST(OutOfMemory, AtEveryAllocationWithTheAreasPreparedAhead) {
     if (HasFailure()) break;
   }
   EXPECT_GT(stops, 0);
-  std::printf("[ memory ] tidylist on 4 CPUs: %llu allocations failed in turn, %d stops, %d runs done all the same\n",
+  EXPECT_GT(retried, 0) << "no failure fell into a preparation";
+  std::printf("[ memory ~ ] tidylist on 4 CPUs: %llu allocations failed in turn, %d stops, %d runs done all the same\n",
               static_cast<unsigned long long>(allocations + 20), stops, retried);
 }
 
@@ -189,6 +192,51 @@ TEST(OutOfMemory, AtEveryAllocationOfListadd) {
   EXPECT_LT(handled, 5) << "hardly any allocation failure stopped the run";
   std::printf("[ memory ] listadd: every one of %llu allocations failed in turn (%d handled by the library)\n",
               static_cast<unsigned long long>(allocations), handled);
+}
+
+TEST(OutOfMemory, AtEveryAllocationOfClearsav) {
+  const Files initial{{"BBS.CFG", "My BBS\r\nSysop\r\nNAME\r\nAREA1\r\nAREA2\r\nAREA3\r\n"},
+                      {"AREA1/SFFILES.BBS", "ONE.ZIP  1  01/02/93  One\r\n"},
+                      {"AREA1/SFFILES.TDL", "one.zip 1 01/02/93 one\r\n"},
+                      {"AREA2/SFFILES.TDL", "the only copy\r\n"},  // no list beside it: kept
+                      {"AREA3/SFFILES.BBS", "THREE.ZIP  3  03/04/94  Three\r\n"},
+                      {"AREA3/SFFILES.TDL", "three.zip 3 03/04/94 three\r\n"}};
+  MemoryFileSystem memory;
+  MemoryDisk disk(memory);
+  const std::vector<std::string> args{"BBS.CFG"};
+  disk.Restore(initial);
+  uint64_t allocations = 0;
+  const InProcessRun clean = RunInProcess(clearsav::RemoveBackups, memory, args, 0, &allocations);
+  ASSERT_EQ(clean.status, 1) << clean.out;  // AREA2's backup is kept, and said to be
+  const Files done = disk.Snapshot();
+  ASSERT_FALSE(done.count("AREA1/SFFILES.TDL"));
+  ASSERT_TRUE(done.count("AREA2/SFFILES.TDL"));
+  ASSERT_GT(allocations, 5u);
+  int stopped = 0;
+  for (uint64_t n = 1; n <= allocations; ++n) {
+    disk.Restore(initial);
+    const InProcessRun r = RunInProcess(clearsav::RemoveBackups, memory, args, n);
+    ASSERT_EQ(r.status, 1) << "allocation " << n << "\n" << r.out;
+    if (r.out.find("* NOTE: Out Of Memory!!  Program Halting!\n") != std::string::npos) {
+      EXPECT_NE(r.err.find("clearsav: out of memory\n"), std::string::npos) << "allocation " << n << "\n" << r.err;
+      ++stopped;
+    }
+    // Every file is as it was or as a clean run leaves it.
+    const Files after = disk.Snapshot();
+    for (const auto& [name, bytes] : initial) {
+      if (after.count(name))
+        EXPECT_EQ(after.at(name), bytes) << "allocation " << n << ": " << name;
+      else
+        EXPECT_FALSE(done.count(name)) << "allocation " << n << ": " << name << " gone";
+    }
+    for (const auto& [name, bytes] : after) EXPECT_TRUE(initial.count(name)) << "allocation " << n << ": " << name;
+    RunInProcess(clearsav::RemoveBackups, memory, args);
+    EXPECT_EQ(disk.Snapshot(), done) << "after allocation " << n;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(stopped, 0) << "no allocation failure reached the stop";
+  std::printf("[ memory ] clearsav: every one of %llu allocations failed in turn, %d stops\n",
+              static_cast<unsigned long long>(allocations), stopped);
 }
 
 }  // namespace

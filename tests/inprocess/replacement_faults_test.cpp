@@ -69,6 +69,13 @@ struct Mode {
   bool listadd = false;  // LISTADD, adding one file to each area, instead of TIDYLIST
 };
 
+std::string NameOf(const Mode& m) {
+  return std::string(m.listadd ? "Listadd" : "") + (m.backup ? "Backup" : "NoBackup") +
+         (m.hardLinks ? "" : "WithoutHardLinks") + (m.cpus > 1 ? "PreparedAhead" : "") +
+         (m.unnamedFiles ? "" : "InMemory");
+}
+void PrintTo(const Mode& m, std::ostream* os) { *os << NameOf(m); }
+
 testing_support::Program ProgramOf(const Mode& mode) { return mode.listadd ? listadd::AddEntries : tidylist::RunTidylist; }
 
 // Where the areas are prepared ahead, only the calls within one folder come
@@ -130,6 +137,7 @@ class ReplacementFaults : public ::testing::TestWithParam<Mode> {
           places_.back().counts[k] = faulty_->CountIn(folder, static_cast<Op>(k));
       }
     }
+    ASSERT_FALSE(places_.empty()) << "no folder had calls";
   }
 
   InProcessRun Run(platform::FileSystem& files) const {
@@ -198,40 +206,60 @@ class ReplacementFaults : public ::testing::TestWithParam<Mode> {
   std::vector<Place> places_;
 };
 
+// The kinds that every run over the three areas calls (of the exchange, the
+// replacing rename and the renames, the one the file system has): a sweep
+// that made none of them fail did not test what it says.
+void ExpectEveryKindInjected(const int (&injected)[testing_support::kOpCount]) {
+  for (Op op : {Op::OpenFolder, Op::Lock, Op::Open, Op::Read, Op::Write, Op::Sync, Op::Info, Op::Delete})
+    EXPECT_GT(injected[static_cast<int>(op)], 0) << "no " << testing_support::OpName(op) << " failure was injected";
+  EXPECT_GT(injected[static_cast<int>(Op::Exchange)] + injected[static_cast<int>(Op::Replace)] +
+                injected[static_cast<int>(Op::Rename)],
+            0)
+      << "no Exchange, Replace or Rename failure was injected";
+}
+
 TEST_P(ReplacementFaults, EveryOperationFailsOnce) {
+  int injected[testing_support::kOpCount] = {};
   for (const Place& place : places_)
     for (int k = 0; k < testing_support::kOpCount; ++k) {
       const Op op = static_cast<Op>(k);
       for (uint64_t n = 1; n <= place.counts[k]; ++n) {
         const std::string what = What(place, op, n);
-        EXPECT_TRUE(RunFailing({Rule(place, op, n, FaultRule::Action::Fail)}, what, op == Op::Delete)) << what;
+        const bool failed = RunFailing({Rule(place, op, n, FaultRule::Action::Fail)}, what, op == Op::Delete);
+        EXPECT_TRUE(failed) << what;
+        injected[k] += failed;
       }
     }
+  ExpectEveryKindInjected(injected);
 }
 
 // A disk that stays broken: the operation and every later one of its kind fail.
 TEST_P(ReplacementFaults, EveryOperationFailsFromThereOn) {
+  int injected[testing_support::kOpCount] = {};
   for (const Place& place : places_)
     for (int k = 0; k < testing_support::kOpCount; ++k) {
       const Op op = static_cast<Op>(k);
       for (uint64_t n = 1; n <= place.counts[k]; ++n)
-        RunFailing({Rule(place, op, n, FaultRule::Action::FailFromHereOn)}, What(place, op, n) + "+", true);
+        injected[k] += RunFailing({Rule(place, op, n, FaultRule::Action::FailFromHereOn)}, What(place, op, n) + "+", true);
     }
+  ExpectEveryKindInjected(injected);
 }
 
 // A failed rename (or replace, or link) followed by a failure of the next
 // name operation of any kind: the roll-back itself fails.
 TEST_P(ReplacementFaults, TheStepAfterAFailedRenameFailsToo) {
   const Op names[] = {Op::Rename, Op::Replace, Op::Exchange, Op::Link, Op::Delete};
+  int injected = 0;
   for (const Place& place : places_)
     for (Op first : names)
       for (uint64_t n = 1; n <= place.counts[static_cast<int>(first)]; ++n)
         for (Op second : names) {
           const uint64_t m = second == first ? n + 1 : 1;
-          RunFailing({Rule(place, first, n, FaultRule::Action::Fail),
-                      Rule(place, second, m, FaultRule::Action::FailFromHereOn)},
-                     What(place, first, n) + "," + What(place, second, m) + "+", true);
+          injected += RunFailing({Rule(place, first, n, FaultRule::Action::Fail),
+                                  Rule(place, second, m, FaultRule::Action::FailFromHereOn)},
+                                 What(place, first, n) + "," + What(place, second, m) + "+", true);
         }
+  EXPECT_GT(injected, 0);
 }
 
 // A power cut right after any call of the run, with another program
@@ -368,25 +396,14 @@ INSTANTIATE_TEST_SUITE_P(Modes, ReplacementFaults,
                          ::testing::Values(Mode{true, true}, Mode{false, true}, Mode{true, false}, Mode{false, false},
                                            Mode{true, true, 4}, Mode{false, false, 4},
                                            Mode{true, true, 4, false}),
-                         [](const ::testing::TestParamInfo<Mode>& p) {
-                           return std::string(p.param.backup ? "Backup" : "NoBackup") +
-                                  (p.param.hardLinks ? "" : "WithoutHardLinks") +
-                                  (p.param.cpus > 1 ? "PreparedAhead" : "") +
-                                  (p.param.unnamedFiles ? "" : "InMemory");
-                         });
+                         [](const ::testing::TestParamInfo<Mode>& p) { return NameOf(p.param); });
 
 INSTANTIATE_TEST_SUITE_P(Modes, PowerCut,
                          ::testing::Values(Mode{true, true}, Mode{false, true}, Mode{true, false}, Mode{false, false},
                                            Mode{true, true, 4}, Mode{false, false, 4}, Mode{true, true, 4, false},
                                            Mode{true, true, 1, true, true}, Mode{false, false, 1, true, true},
                                            Mode{true, true, 1, false, true}),
-                         [](const ::testing::TestParamInfo<Mode>& p) {
-                           return std::string(p.param.listadd ? "Listadd" : "") +
-                                  (p.param.backup ? "Backup" : "NoBackup") +
-                                  (p.param.hardLinks ? "" : "WithoutHardLinks") +
-                                  (p.param.cpus > 1 ? "PreparedAhead" : "") +
-                                  (p.param.unnamedFiles ? "" : "InMemory");
-                         });
+                         [](const ::testing::TestParamInfo<Mode>& p) { return NameOf(p.param); });
 
 // A folder whose names cannot be made durable after its area was done: the
 // run is done, standard output is that of a clean run, and standard error

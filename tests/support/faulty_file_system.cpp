@@ -89,7 +89,7 @@ class FaultyFileSystem::FaultyFile final : public platform::FileWrapper {
  private:
   template <typename F>
   platform::Status Call(Op op, F&& f) {
-    return fs_.Around(op, folder_, path(), std::forward<F>(f));
+    return fs_.Around(op, folder_, path(), std::forward<F>(f), path());
   }
 
   FaultyFileSystem& fs_;
@@ -104,70 +104,79 @@ class FaultyFileSystem::FaultyFolder final : public platform::FolderWrapper {
 
   platform::Status Lock() override { return Call(Op::Lock, [&] { return FolderWrapper::Lock(); }); }
   platform::Status Find(std::string_view name, std::string& onDisk) override {
-    return Call(Op::Find, [&] { return FolderWrapper::Find(name, onDisk); });
+    return Call(Op::Find, [&] { return FolderWrapper::Find(name, onDisk); }, name);
   }
   platform::Status Stat(std::string_view name, bool follow, platform::FileInfo& info) override {
-    return Call(Op::Stat, [&] { return FolderWrapper::Stat(name, follow, info); });
+    return Call(Op::Stat, [&] { return FolderWrapper::Stat(name, follow, info); }, name);
   }
   platform::Status List(std::vector<platform::DirEntry>& entries) override {
     return Call(Op::List, [&] { return FolderWrapper::List(entries); });
   }
   platform::Status OpenRead(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
-    return Open(Op::Open, file, [&](std::unique_ptr<platform::File>& f) { return FolderWrapper::OpenRead(name, share, f); });
+    return Open(Op::Open, file, [&](std::unique_ptr<platform::File>& f) { return FolderWrapper::OpenRead(name, share, f); }, name);
   }
   platform::Status OpenAppend(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
-    return Open(Op::Open, file, [&](std::unique_ptr<platform::File>& f) { return FolderWrapper::OpenAppend(name, share, f); });
+    return Open(Op::Open, file, [&](std::unique_ptr<platform::File>& f) { return FolderWrapper::OpenAppend(name, share, f); }, name);
   }
   platform::Status CreateNew(std::string_view name, platform::Share share, std::unique_ptr<platform::File>& file) override {
-    return Open(Op::Create, file, [&](std::unique_ptr<platform::File>& f) { return FolderWrapper::CreateNew(name, share, f); });
+    return Open(Op::Create, file, [&](std::unique_ptr<platform::File>& f) { return FolderWrapper::CreateNew(name, share, f); }, name);
   }
   platform::Status CreateUnnamed(std::unique_ptr<platform::File>& file) override {
     return Open(Op::CreateUnnamed, file, [&](std::unique_ptr<platform::File>& f) { return FolderWrapper::CreateUnnamed(f); });
   }
   platform::Status GiveName(platform::File& unnamed, std::string_view name) override {
-    return Call(Op::GiveName, [&] { return FolderWrapper::GiveName(static_cast<FaultyFile&>(unnamed).base(), name); });
+    return Call(Op::GiveName, [&] { return FolderWrapper::GiveName(static_cast<FaultyFile&>(unnamed).base(), name); }, name);
   }
   platform::Status Rename(std::string_view from, std::string_view to) override {
-    return Call(Op::Rename, [&] { return FolderWrapper::Rename(from, to); });
+    return Call(Op::Rename, [&] { return FolderWrapper::Rename(from, to); }, from);
   }
   platform::Status Replace(std::string_view from, std::string_view to) override {
-    return Call(Op::Replace, [&] { return FolderWrapper::Replace(from, to); });
+    return Call(Op::Replace, [&] { return FolderWrapper::Replace(from, to); }, from);
   }
   platform::Status Exchange(std::string_view a, std::string_view b) override {
-    return Call(Op::Exchange, [&] { return FolderWrapper::Exchange(a, b); });
+    return Call(Op::Exchange, [&] { return FolderWrapper::Exchange(a, b); }, a);
   }
   platform::Status Link(std::string_view existing, std::string_view name) override {
-    return Call(Op::Link, [&] { return FolderWrapper::Link(existing, name); });
+    return Call(Op::Link, [&] { return FolderWrapper::Link(existing, name); }, existing);
   }
   platform::Status Delete(std::string_view name) override {
-    return Call(Op::Delete, [&] { return FolderWrapper::Delete(name); });
+    return Call(Op::Delete, [&] { return FolderWrapper::Delete(name); }, name);
   }
   platform::Status WrittenByAnother(std::string_view name, bool& written) override {
     written = false;
-    return Call(Op::Stat, [&] { return FolderWrapper::WrittenByAnother(name, written); });
+    return Call(Op::Stat, [&] { return FolderWrapper::WrittenByAnother(name, written); }, name);
   }
   platform::Status DeleteUnlessWritten(std::string_view name) override {
-    return Call(Op::Delete, [&] { return FolderWrapper::DeleteUnlessWritten(name); });
+    return Call(Op::Delete, [&] { return FolderWrapper::DeleteUnlessWritten(name); }, name);
   }
   platform::Status Sync() override { return Call(Op::SyncFolder, [&] { return FolderWrapper::Sync(); }); }
 
  private:
-  template <typename F>
-  platform::Status Call(Op op, F&& f) {
-    return fs_.Around(op, path(), path(), std::forward<F>(f));
+  // The host file that a call names, for the counts per file.
+  std::string FileOf(std::string_view name) const {
+    if (name.empty()) return {};
+    AllocationFaults::Pause pause;
+    return path() + fs_.Separator() + std::string(name);
   }
   template <typename F>
-  platform::Status Open(Op op, std::unique_ptr<platform::File>& file, F&& f) {
+  platform::Status Call(Op op, F&& f, std::string_view name = {}) {
+    return fs_.Around(op, path(), path(), std::forward<F>(f), FileOf(name));
+  }
+  template <typename F>
+  platform::Status Open(Op op, std::unique_ptr<platform::File>& file, F&& f, std::string_view name = {}) {
     file.reset();
-    return fs_.Around(op, path(), path(), [&] {
-      std::unique_ptr<platform::File> inner;
-      platform::Status s = f(inner);
-      if (s.ok()) {
-        AllocationFaults::Pause pause;
-        file = std::make_unique<FaultyFile>(fs_, std::move(inner), path());
-      }
-      return s;
-    });
+    return fs_.Around(
+        op, path(), path(),
+        [&] {
+          std::unique_ptr<platform::File> inner;
+          platform::Status s = f(inner);
+          if (s.ok()) {
+            AllocationFaults::Pause pause;
+            file = std::make_unique<FaultyFile>(fs_, std::move(inner), path());
+          }
+          return s;
+        },
+        FileOf(name));
   }
 
   FaultyFileSystem& fs_;
@@ -187,6 +196,7 @@ void FaultyFileSystem::Clear() {
   std::lock_guard<std::mutex> hold(mutex_);
   rules_.clear();
   perFolder_.clear();
+  perFile_.clear();
   for (auto& c : counts_) c = 0;
   for (auto& c : failed_) c = 0;
   cutAt_ = callsToCut_ = 0;
@@ -239,7 +249,7 @@ std::vector<std::string> FaultyFileSystem::Folders() const {
 }
 
 platform::Status FaultyFileSystem::Check(Op op, const std::string& folder, const std::string& path,
-                                    std::vector<std::function<void()>>* after) {
+                                         std::vector<std::function<void()>>* after, const std::string& file) {
   AllocationFaults::Pause pause;
   const int kind = static_cast<int>(op);
   std::vector<std::function<void()>> calls;
@@ -249,9 +259,12 @@ platform::Status FaultyFileSystem::Check(Op op, const std::string& folder, const
     std::lock_guard<std::mutex> hold(mutex_);
     const uint64_t n = ++counts_[kind];
     const uint64_t inFolder = ++perFolder_[{folder, kind}];
+    const uint64_t onFile = file.empty() ? 0 : ++perFile_[{file, kind}];
     for (const FaultRule& rule : rules_) {
       if (rule.op != op) continue;
-      const uint64_t at = rule.folder.empty() ? n : (rule.folder == folder ? inFolder : 0);
+      const uint64_t at = !rule.file.empty()    ? (rule.file == file ? onFile : 0)
+                          : rule.folder.empty() ? n
+                                                : (rule.folder == folder ? inFolder : 0);
       if (at == 0) continue;
       switch (rule.action) {
         case FaultRule::Action::Kill:
@@ -281,15 +294,23 @@ platform::Status FaultyFileSystem::Check(Op op, const std::string& folder, const
 
 platform::Status FaultyFileSystem::OpenRead(const std::string& path, platform::Share share, std::unique_ptr<platform::File>& file) {
   file.reset();
-  return Around(Op::Open, kOpenedByPath, path, [&] {
-    std::unique_ptr<platform::File> inner;
-    platform::Status s = base_.OpenRead(path, share, inner);
-    if (s.ok()) {
-      AllocationFaults::Pause pause;
-      file = std::make_unique<FaultyFile>(*this, std::move(inner), kOpenedByPath);
-    }
-    return s;
-  });
+  std::string named;
+  {
+    AllocationFaults::Pause pause;
+    named = base_.HostPath(path);
+  }
+  return Around(
+      Op::Open, kOpenedByPath, path,
+      [&] {
+        std::unique_ptr<platform::File> inner;
+        platform::Status s = base_.OpenRead(path, share, inner);
+        if (s.ok()) {
+          AllocationFaults::Pause pause;
+          file = std::make_unique<FaultyFile>(*this, std::move(inner), kOpenedByPath);
+        }
+        return s;
+      },
+      named);
 }
 
 platform::Status FaultyFileSystem::OpenFolder(const std::string& path, std::unique_ptr<platform::Folder>& folder) {
@@ -316,11 +337,11 @@ bool FaultyFileSystem::AddRules(const std::string& setting) {
     std::string part = setting.substr(at, end - at);
     at = end + 1;
     FaultRule rule;
-    // "@FOLDER" at the end: only the calls in that folder count.
-    const size_t in = part.find('@');
+    // "@FOLDER" at the end: only the calls in that folder count; "#FILE": only those on that file.
+    const size_t in = part.find_first_of("@#");
     if (in != std::string::npos) {
-      rule.folder = part.substr(in + 1);
-      if (rule.folder.empty()) return false;
+      (part[in] == '@' ? rule.folder : rule.file) = part.substr(in + 1);
+      if (part.size() == in + 1) return false;
       part.resize(in);
     }
     const size_t colon = part.find(':');
@@ -365,6 +386,8 @@ std::string FaultyFileSystem::Counts() const {
   std::lock_guard<std::mutex> hold(mutex_);
   for (const auto& [key, count] : perFolder_)
     if (!key.first.empty()) out += std::string(kNames[key.second]) + "@" + key.first + " " + std::to_string(count) + " 0\n";
+  for (const auto& [key, count] : perFile_)
+    out += std::string(kNames[key.second]) + "#" + key.first + " " + std::to_string(count) + " 0\n";
   return out;
 }
 

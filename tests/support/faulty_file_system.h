@@ -57,6 +57,7 @@ struct FaultRule {
   bool afterCall = false;      // Call: runs right after the Nth call instead
   std::string folder;          // only calls in this host folder count (empty: every call;
                                // kOpenedByPath: the files opened by path, such as the configuration)
+  std::string file;            // only calls on or naming this host file count (empty: any)
 };
 
 inline constexpr const char* kOpenedByPath = "(opened by path)";
@@ -86,11 +87,12 @@ class FaultyFileSystem final : public platform::FileSystem {
   // Reads rules from a setting such as "Rename:2,Write:3+,Replace:1!" (fail
   // the second rename, every write from the third, kill at the first
   // replace); "Link:1=Unsupported" fails with that kind; "Write:2@AREA1"
-  // counts only the calls in that folder. False when it
-  // cannot be read.
+  // counts only the calls in that folder, "Read:2#/x/AREA1/A.ZIP" only those
+  // on that file. False when it cannot be read.
   bool AddRules(const std::string& setting);
   // One line per kind: name, calls made, calls made to fail; then one per
-  // kind and folder ("Write@AREA1"), with its calls.
+  // kind and folder ("Write@AREA1") and per kind and file ("Read#/x/A.ZIP"),
+  // with its calls.
   std::string Counts() const;
 
   class FaultyFile;
@@ -98,12 +100,13 @@ class FaultyFileSystem final : public platform::FileSystem {
   // The failure the rules give the call (ok: go on); what is to run after it
   // goes into `after`.
   platform::Status Check(Op op, const std::string& folder, const std::string& path,
-                    std::vector<std::function<void()>>* after = nullptr);
-  // Runs the call `f` as the rules say.
+                         std::vector<std::function<void()>>* after = nullptr, const std::string& file = {});
+  // Runs the call `f` as the rules say; `file`: the host file it is on or names.
   template <typename F>
-  platform::Status Around(Op op, const std::string& folder, const std::string& path, F&& f) {
+  platform::Status Around(Op op, const std::string& folder, const std::string& path, F&& f,
+                          const std::string& file = {}) {
     std::vector<std::function<void()>> after;
-    platform::Status s = Check(op, folder, path, &after);
+    platform::Status s = Check(op, folder, path, &after, file);
     if (s.ok()) s = f();
     for (const auto& call : after) call();
     AfterCall(folder);
@@ -118,6 +121,7 @@ class FaultyFileSystem final : public platform::FileSystem {
   std::array<std::atomic<uint64_t>, kOpCount> counts_{};
   std::array<std::atomic<uint64_t>, kOpCount> failed_{};
   std::map<std::pair<std::string, int>, uint64_t> perFolder_;
+  std::map<std::pair<std::string, int>, uint64_t> perFile_;
   uint64_t cutAt_ = 0, callsToCut_ = 0;
   std::string cutFolder_;
   std::function<void()> cut_;

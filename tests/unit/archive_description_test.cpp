@@ -29,6 +29,7 @@ using listadd::Description;
 using listadd::DescriptionSource;
 using listadd::ReadDescription;
 using Lines = std::vector<std::string>;
+using testing_support::Skip;
 
 const char* SourceName(DescriptionSource s) {
   switch (s) {
@@ -105,14 +106,6 @@ std::string ReadFile(const fs::path& path) {
 using testing_support::HaveTool;
 using testing_support::Skip;
 
-// For a case inside a test: whether the tool is there; a failure under CI=true when it is not.
-bool ToolFor(const char* tool, const char* what) {
-  if (HaveTool(tool)) return true;
-  if (testing_support::UnderCi()) ADD_FAILURE() << what << ": the tool " << tool << " is missing under CI=true";
-  std::printf("[ format ] %s not covered: the tool %s is missing\n", what, tool);
-  return false;
-}
-
 // Runs `command` in `dir`, quietly; true when it succeeded.
 bool RunIn(const fs::path& dir, const std::string& command) {
   return std::system(("cd '" + dir.string() + "' && " + command + " </dev/null >/dev/null 2>&1").c_str()) == 0;
@@ -127,6 +120,8 @@ struct Format {
   const char* suffix;     // of OUT: some tools add their own to a name without it
   bool folders = true;    // keeps a member's folder (ar keeps the last name only)
 };
+
+void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }
 
 const Format kFormats[] = {
     {"zip", "zip", "zip -q -X OUT", ".zip"},
@@ -265,10 +260,13 @@ TEST(ArchiveUnpacking, WhatIsUnpackedToPassOverMembersIsBounded) {
       {"zip", DescriptionSource::Found},           {"tar_ustar", DescriptionSource::Found},
   };
   const std::vector<Member> members = {{"BIG.BIN", std::string(4 << 20, '\0')}, {"FILE_ID.DIZ", "After it\r\n"}};
+  auto formatOf = [](const Unpack& c) -> const Format& {
+    return *std::find_if(std::begin(kFormats), std::end(kFormats),
+                         [&](const Format& f) { return std::string(f.name) == c.format; });
+  };
+  for (const Unpack& c : cases) NEED_TOOL(formatOf(c).tool) << ": " << c.format << " not covered for unpacking";
   for (const Unpack& c : cases) {
-    const Format& format = *std::find_if(std::begin(kFormats), std::end(kFormats),
-                                         [&](const Format& f) { return std::string(f.name) == c.format; });
-    if (!ToolFor(format.tool, c.format)) continue;
+    const Format& format = formatOf(c);
     const std::string archive = MakeArchive(format, members);
     ASSERT_FALSE(archive.empty()) << c.format;
     ArchiveLimits small;
@@ -658,8 +656,8 @@ TEST_F(Spoiled, EncryptedArchivesAreUnreadable) {
       {"7z with encrypted data", "7z", "7z a -bd -psecret OUT"},
       {"7z with encrypted names", "7z", "7z a -bd -psecret -mhe=on OUT"},
   };
+  for (const Encrypted& c : cases) NEED_TOOL(c.tool) << ": " << c.what << " not covered";
   for (const Encrypted& c : cases) {
-    if (!ToolFor(c.tool, c.what)) continue;
     const Format format{c.what, c.tool, c.command, std::string(c.tool) == "zip" ? ".zip" : ".7z"};
     const std::string made = MakeArchive(format, {{"FILE_ID.DIZ", Text(3)}, {"README.TXT", Text(3)}});
     ASSERT_FALSE(made.empty()) << c.what;

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "skips.h"
+
 namespace {
+
+using testing_support::Skip;
 
 // 0x80 to 0xFF as they look, sixteen a row; the last one is a no-break space.
 const char* const kUpperHalf[8] = {
@@ -171,7 +175,7 @@ TEST(CodePage437, FromUtf8) {
 // The C library's own table, where it has one, agrees on every upper byte.
 TEST(CodePage437, AgreesWithTheSystemConverter) {
   const iconv_t cd = iconv_open("UTF-8", "IBM437");
-  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no IBM437 converter on this system";
+  if (cd == reinterpret_cast<iconv_t>(-1)) SKIP_BECAUSE(Skip::NoConverter) << "no IBM437 converter on this system";
   std::string in = AllBytes().substr(0x80);
   std::string out(in.size() * 4, '\0');
   char* from = in.data();

@@ -27,6 +27,7 @@
 
 #include "load_list.h"
 #include "services.h"
+#include "skips.h"
 #include "text_mode.h"
 
 namespace platform {
@@ -711,7 +712,8 @@ TEST_F(PosixFileSystemTest, AnUnnamedFileIsSeenOnlyOnceItIsGivenAName) {
   ASSERT_TRUE(here);
   std::unique_ptr<platform::File> f;
   const Status s = here->CreateUnnamed(f);
-  if (s.failure() == Failure::Unsupported) GTEST_SKIP() << "no unnamed files on this file system: " << s.reason();
+  if (s.failure() == Failure::Unsupported)
+    SKIP_BECAUSE(testing_support::Skip::NoUnnamedFiles) << "no unnamed files on this file system: " << s.reason();
   ASSERT_TRUE(s.ok()) << Describe(s);
   ASSERT_TRUE(f->Write(U(std::string("new list")), 8).ok());
   EXPECT_TRUE(NamesIn(".").empty()) << "no name until it is given one";
@@ -749,9 +751,10 @@ TEST_F(PosixFileSystemTest, AnUnnamedFileIsNamedWithoutRootsRights) {
     if (!f->Write(U(std::string("new list")), 8).ok()) return std::string("write failed");
     return "name: " + Short(folder->GiveName(*f, "00000001.TMP"));
   });
-  if (got == kCannotDrop) GTEST_SKIP() << "no user without root's rights can be had here";
-  if (got == "<out of reach>") GTEST_SKIP() << "the test folder is out of reach of an unprivileged user";
-  if (got == "<no unnamed files>") GTEST_SKIP() << "no unnamed files on this file system";
+  if (got == kCannotDrop) SKIP_BECAUSE(testing_support::Skip::NoUser) << "no user without root's rights can be had here";
+  if (got == "<out of reach>")
+    SKIP_BECAUSE(testing_support::Skip::OutOfReach) << "the test folder is out of reach of an unprivileged user";
+  if (got == "<no unnamed files>") SKIP_BECAUSE(testing_support::Skip::NoUnnamedFiles) << "no unnamed files on this file system";
   EXPECT_EQ(got, "name: " + Short(Status()));
   EXPECT_EQ(Get("area/00000001.TMP"), "new list");
 }
@@ -877,8 +880,9 @@ TEST_F(PosixFileSystemTest, PermissionFailuresAreDenied) {
     if (f->Info(now).ok()) out += "owner " + std::to_string(now.uid) + ", mode " + std::to_string(now.mode) + "\n";
     return out;
   });
-  if (got == kCannotDrop) GTEST_SKIP() << "no user without root's rights can be had here";
-  if (got == "<out of reach>") GTEST_SKIP() << "the test folder is out of reach of an unprivileged user";
+  if (got == kCannotDrop) SKIP_BECAUSE(testing_support::Skip::NoUser) << "no user without root's rights can be had here";
+  if (got == "<out of reach>")
+    SKIP_BECAUSE(testing_support::Skip::OutOfReach) << "the test folder is out of reach of an unprivileged user";
   const std::string me = std::to_string(geteuid() == 0 ? kNobody : geteuid());
   EXPECT_EQ(got,
             "open secret: Denied 13\n"
@@ -1081,9 +1085,10 @@ TEST_P(FallbackTest, LinkGivesASecondNameOrSaysItCannot) {
 // one starts a little later each round, up to twice the time a rename takes,
 // so that it also comes between the rename's look at the name and its call
 // to the system.
-TEST_P(FallbackTest, RenameNeverReplacesAFileMadeAtTheSameMoment) {
-  if (GetParam().options.noRenameNoReplace && GetParam().options.noHardLinks)
-    GTEST_SKIP() << "without either call a rename can only look first: there is no atomic way";
+// Not without both calls: a rename can then only look first, and there is no atomic way.
+class AtomicFallbackTest : public FallbackTest {};
+
+TEST_P(AtomicFallbackTest, RenameNeverReplacesAFileMadeAtTheSameMoment) {
   auto here = OpenFolder(fs_, ".");
   ASSERT_TRUE(here);
   // How long a rename takes here, uncontested: the delays sweep twice that.
@@ -1151,13 +1156,24 @@ TEST_P(FallbackTest, UnnamedFilesAndLocksSayWhenThereAreNone) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Posix, FallbackTest,
-    ::testing::Values(Fallback{"AllCalls", {}}, Fallback{"NoRenameNoReplace", {true, false, false, false}},
-                      Fallback{"NoRenameNoReplaceNoHardLinks", {true, true, false, false}},
-                      Fallback{"NoHardLinks", {false, true, false, false}},
-                      Fallback{"NoUnnamedFiles", {false, false, true, false}},
-                      Fallback{"NoLocks", {false, false, false, true}}),
-    [](const ::testing::TestParamInfo<Fallback>& info) { return std::string(info.param.name); });
+const Fallback kFallbacks[] = {
+    {"AllCalls", {}},
+    {"NoRenameNoReplace", {true, false, false, false}},
+    {"NoRenameNoReplaceNoHardLinks", {true, true, false, false}},
+    {"NoHardLinks", {false, true, false, false}},
+    {"NoUnnamedFiles", {false, false, true, false}},
+    {"NoLocks", {false, false, false, true}},
+};
+std::string FallbackName(const ::testing::TestParamInfo<Fallback>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Posix, FallbackTest, ::testing::ValuesIn(kFallbacks), FallbackName);
+
+std::vector<Fallback> WithAnAtomicCall() {
+  std::vector<Fallback> some;
+  for (const Fallback& f : kFallbacks)
+    if (!(f.options.noRenameNoReplace && f.options.noHardLinks)) some.push_back(f);
+  return some;
+}
+INSTANTIATE_TEST_SUITE_P(Posix, AtomicFallbackTest, ::testing::ValuesIn(WithAnAtomicCall()), FallbackName);
 
 }  // namespace

@@ -1,6 +1,7 @@
-// A platform::File in memory, for the tests that need one: it gives fixed bytes
-// to reads (a few at a time if asked), collects what is written, and fails a
-// chosen call as a disk would, with EIO.
+// The one platform::File in memory, for the tests, the fuzz targets and the
+// benchmarks: it gives fixed bytes to reads (a few at a time if asked),
+// collects what is written (or only counts it, where a benchmark measures the
+// writer alone), and fails a chosen call as a disk would, with EIO.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +21,8 @@ class TestFile final : public platform::File {
 
   std::string content;         // what reads give
   std::string written;         // what writes left, byte for byte
+  bool keepWritten = true;     // false: `written` stays empty, `writtenBytes` counts
+  uint64_t writtenBytes = 0;
   size_t chunk = SIZE_MAX;     // most bytes one Read gives
   size_t failReadAt = SIZE_MAX;    // once this many bytes were read, every Read fails
   size_t failWriteCall = SIZE_MAX;  // this Write (1 for the first) and every later one fail
@@ -56,7 +59,8 @@ class TestFile final : public platform::File {
     if (closed_) return Closed();
     if (++writeCalls >= failWriteCall) return Failed();
     largestWrite = std::max(largestWrite, n);
-    written.append(reinterpret_cast<const char*>(data), n);
+    writtenBytes += n;
+    if (keepWritten) written.append(reinterpret_cast<const char*>(data), n);
     return platform::Status();
   }
 
@@ -73,7 +77,7 @@ class TestFile final : public platform::File {
     if (closed_) return Closed();
     info = platform::FileInfo();
     info.type = platform::NodeType::File;
-    info.size = content.size() + written.size();
+    info.size = content.size() + writtenBytes;
     return platform::Status();
   }
 

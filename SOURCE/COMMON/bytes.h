@@ -1,12 +1,14 @@
 // A byte buffer whose growth leaves the new bytes as they are: a list of
 // hundreds of megabytes is read into it at once, and zeroing it first would
-// cost as much as the read.
+// cost as much as the read. Large ones ask for large pages.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include "large_memory.h"
 
 namespace common {
 
@@ -19,6 +21,13 @@ struct DefaultInitAllocator : std::allocator<T> {
   DefaultInitAllocator() = default;
   template <typename U>
   DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+  // A list's bytes are read into it at once, then visited in sorted order:
+  // large pages spare the faults and the misses of the address cache.
+  T* allocate(size_t n) {
+    T* p = std::allocator<T>::allocate(n);
+    platform::AdviseLargePages(p, n * sizeof(T));
+    return p;
+  }
   // A value-initialized element (what resize() makes) is left uninitialized.
   template <typename U>
   void construct(U* p) noexcept {
@@ -31,5 +40,26 @@ struct DefaultInitAllocator : std::allocator<T> {
 };
 
 using Bytes = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
+
+// The plain allocator, asking for large pages for large arrays: the records
+// of a list of a million entries, visited in sorted order.
+template <typename T>
+struct LargePageAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = LargePageAllocator<U>;
+  };
+  LargePageAllocator() = default;
+  template <typename U>
+  LargePageAllocator(const LargePageAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    T* p = std::allocator<T>::allocate(n);
+    platform::AdviseLargePages(p, n * sizeof(T));
+    return p;
+  }
+};
+
+template <typename T>
+using LargeVector = std::vector<T, LargePageAllocator<T>>;
 
 }  // namespace common

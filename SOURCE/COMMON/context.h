@@ -27,6 +27,9 @@ struct Context {
   WorkPool* pool = nullptr;  // threads to share large work out to; none on one CPU
   unsigned cpus = 1;
   FolderSyncs* folderSyncs = nullptr;  // none: each folder is synced as its area ends
+  // Threads that wait for the disk: the new lists of the areas prepared
+  // ahead are made durable there, off the threads that do the CPU's work.
+  WorkPool* waits = nullptr;
 };
 
 }  // namespace common

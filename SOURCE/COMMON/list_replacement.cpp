@@ -8,6 +8,7 @@
 #include "area_names.h"
 #include "digest.h"
 #include "parallel.h"
+#include "replacement_texts.h"
 #include "text_mode.h"
 
 namespace common {
@@ -132,6 +133,7 @@ const Outcome& ListReplacement::Prepare(ListProducer& producer) {
 }
 
 const Outcome& ListReplacement::Commit() {
+  if (syncPending_ && !SyncWritten()) return outcome_;
   if (missing_) {
     if (!CommitFirstList()) return outcome_;
     return End(Result::Done);
@@ -311,6 +313,12 @@ bool ListReplacement::ReadList(OldList& old) {
   const size_t parts = static_cast<size_t>((size + kReadPart - 1) / kReadPart);
   std::vector<uint64_t> got(parts, 0);
   std::vector<platform::Status> failed(parts);
+  // The digest of each whole block and the first 0x1A of each part, taken
+  // right after the part's read, while its bytes are in the cache.
+  static_assert(kReadPart % kDigestBlock == 0);
+  std::vector<uint64_t> digests(DigestBlocksOf(size));
+  std::vector<uint8_t> digested(digests.size(), 0);
+  std::vector<uint64_t> eof(parts, UINT64_MAX);
   ForEachPart(size >= kReadPart * 2 ? context_.pool : nullptr, parts, [&](size_t k) {
     const uint64_t begin = static_cast<uint64_t>(k) * kReadPart;
     const uint64_t end = std::min<uint64_t>(begin + kReadPart, size);
@@ -326,6 +334,13 @@ bool ListReplacement::ReadList(OldList& old) {
       at += n;
     }
     got[k] = at - begin;
+    for (uint64_t b = begin; b + kDigestBlock <= at; b += kDigestBlock) {
+      digests[static_cast<size_t>(b / kDigestBlock)] = BlockDigestOf(old.bytes.data() + b, kDigestBlock);
+      digested[static_cast<size_t>(b / kDigestBlock)] = 1;
+    }
+    if (at > begin)
+      if (const void* mark = std::memchr(old.bytes.data() + begin, platform::kEndOfFile, static_cast<size_t>(at - begin)))
+        eof[k] = static_cast<uint64_t>(static_cast<const uint8_t*>(mark) - old.bytes.data());
   });
   platform::Status error;
   uint64_t filled = 0;
@@ -367,19 +382,43 @@ bool ListReplacement::ReadList(OldList& old) {
     return false;
   }
   old.bytes.resize(static_cast<size_t>(filled));
-  oldDigest_ = ListDigest(old.bytes.data(), filled, context_.pool);
+  // The blocks not yet taken: a last one cut short, what was added meanwhile.
+  digests.resize(DigestBlocksOf(filled));
+  digested.resize(digests.size(), 0);
+  for (size_t b = 0; b < digests.size(); ++b) {
+    if (digested[b]) continue;
+    const uint64_t at = static_cast<uint64_t>(b) * kDigestBlock;
+    digests[b] = BlockDigestOf(old.bytes.data() + at, static_cast<size_t>(std::min<uint64_t>(kDigestBlock, filled - at)));
+  }
+  oldDigest_ = CombineBlockDigests(digests, filled);
+  // The text ends at the first 0x1A of the parts read whole, else of the rest.
+  uint64_t textEnd = filled;
+  uint64_t scanned = 0;
+  for (size_t k = 0; k < parts && scanned < filled; ++k) {
+    if (eof[k] != UINT64_MAX) {
+      textEnd = eof[k];
+      break;
+    }
+    scanned += got[k];
+    if (got[k] < kReadPart) break;
+  }
+  if (textEnd == filled && scanned < filled)
+    if (const void* mark = std::memchr(old.bytes.data() + scanned, platform::kEndOfFile, static_cast<size_t>(filled - scanned)))
+      textEnd = static_cast<uint64_t>(static_cast<const uint8_t*>(mark) - old.bytes.data());
+  old.textEnd = static_cast<size_t>(textEnd);
   platform::FileInfo after;
   if (held_->Info(after).ok()) old_ = after;
   old_.size = filled;  // what was read is what is compared with later
   if (!late.empty()) {
     // At the end of the text, on a line of its own.
-    const size_t end = TextEnd(old.bytes);
+    const size_t end = old.textEnd;
     size_t last = end;
     while (last > 0 && old.bytes[last - 1] == platform::kCr) --last;
     Bytes insert;
     if (last > 0 && old.bytes[last - 1] != platform::kLf) insert = {platform::kCr, platform::kLf};
     insert.insert(insert.end(), late.begin(), late.end());
     old.bytes.insert(old.bytes.begin() + static_cast<std::ptrdiff_t>(end), insert.begin(), insert.end());
+    old.textEnd = TextEnd(old.bytes);
   }
   return true;
 }
@@ -408,7 +447,23 @@ bool ListReplacement::WriteUnnamed(ListProducer& producer) {
     return true;
   }
   platform::Status s = producer.Write(*temp_);
+  if (s.ok() && options_.syncLater) {
+    syncPending_ = true;
+    return true;
+  }
   if (s.ok()) s = temp_->Sync();
+  return Written(s);
+}
+
+bool ListReplacement::SyncWritten() {
+  if (!syncPending_) return outcome_.result == Result::Done;
+  syncPending_ = false;
+  return Written(temp_->Sync());
+}
+
+// The end of writing the new list without a name: `s` says how its write
+// and sync went.
+bool ListReplacement::Written(platform::Status s) {
   platform::FileInfo made;
   if (s.ok()) s = temp_->Info(made);
   if (!s.ok()) {
@@ -774,10 +829,16 @@ bool ListReplacement::CommitFirstList() {
 }
 
 void ListReplacement::SyncFolder() {
-  if (context_.folderSyncs)
+  if (context_.folderSyncs) {
     context_.folderSyncs->Sync(paths_.directory);
-  else
-    folder_->Sync();
+  } else if (const platform::Status s = folder_->Sync(); !s.ok()) {
+    // The area is done all the same; standard error says what that means.
+    Event e;
+    e.hasReason = true;
+    e.reasonPath = s.path();
+    e.reason = s.reason() + text::kFolderNotDurable;
+    outcome_.events.push_back(std::move(e));
+  }
   temp_.reset();
   held_.reset();
 }

@@ -37,6 +37,7 @@
 // recorded (replacement_outcome.h); the caller says them with SayOutcome.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,6 +55,9 @@ namespace common {
 struct OldList {
   Bytes bytes;           // as they stand on disk, with any late lines added at the end of the text
   bool missing = false;  // the area has no list: its first one is made
+  // Where its text ends for DOS: at its first 0x1A, else at its end
+  // (SIZE_MAX: not known).
+  size_t textEnd = SIZE_MAX;
 };
 
 class ListProducer {
@@ -77,6 +81,9 @@ struct ReplaceOptions {
   bool lock = true;        // off: a look that changes nothing needs no lock
   bool firstList = false;  // an area without a list gets its first one
   uint64_t maxBytes = 0;   // a larger list is not prepared (Retry); 0: any
+  // The new list written without a name is made durable by SyncWritten,
+  // which the caller may run on another thread, and always before Commit.
+  bool syncLater = false;
 };
 
 // The mark kept with an old list: how many of its bytes the new list holds.
@@ -99,6 +106,12 @@ class ListReplacement {
   // The rest of the first half (Lock first when it was not called). Outcome
   // Done means prepared: Commit follows.
   const Outcome& Prepare(ListProducer& producer);
+  // With ReplaceOptions::syncLater, after a Prepare that ended Done: whether
+  // the new list still waits for its sync, and the sync (the last part of
+  // Prepare). False when it failed: the outcome then says the stop.
+  bool syncPending() const { return syncPending_; }
+  bool SyncWritten();
+
   // The second half; the outcome says how the whole sequence ended.
   const Outcome& Commit();
 
@@ -124,6 +137,7 @@ class ListReplacement {
   void TakeLate();
   bool ReadList(OldList& old);
   bool WriteUnnamed(ListProducer& producer);
+  bool Written(platform::Status s);
   void DropLeftoverName();
   // Commit's steps.
   void ClearStale();
@@ -178,6 +192,7 @@ class ListReplacement {
   bool tempIsOurs_ = false;
   bool tempComplete_ = false;  // written and made durable
   bool tempUnnamed_ = false;
+  bool syncPending_ = false;     // written without a name, not yet made durable
   bool staleFirstList_ = false;  // a temporary file that is our own unfinished first list
   // An old list that an earlier run left under the backup name (or, cut
   // short right after its exchange, under the temporary name), with the count

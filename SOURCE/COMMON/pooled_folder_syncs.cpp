@@ -4,31 +4,37 @@
 #include <new>
 
 namespace common {
-namespace {
 
-void SyncNow(platform::FileSystem& files, const std::string& directory) {
-  // By its path again: the area's own handle goes with its lock. A folder
-  // that cannot be opened now has nothing of ours left to make durable.
+void PooledFolderSyncs::SyncNow(const std::string& directory) {
+  // By its path again: the area's own handle goes with its lock.
   std::unique_ptr<platform::Folder> folder;
-  if (files.OpenFolder(directory, folder).ok()) folder->Sync();
+  platform::Status s = files_.OpenFolder(directory, folder);
+  if (s.ok()) s = folder->Sync();
+  if (s.ok()) return;
+  try {
+    std::lock_guard<std::mutex> hold(mutex_);
+    failed_.push_back(s);
+  } catch (const std::bad_alloc&) {
+    // not said: no memory left to say it with
+  }
 }
-
-}  // namespace
 
 void PooledFolderSyncs::Sync(const std::string& directory) {
   try {
-    syncs_.Run([this, directory] { SyncNow(files_, directory); });
+    syncs_.Run([this, directory] { SyncNow(directory); });
   } catch (const std::bad_alloc&) {
-    SyncNow(files_, directory);
+    SyncNow(directory);
   }
 }
 
-void PooledFolderSyncs::Wait() {
+std::vector<platform::Status> PooledFolderSyncs::Wait() {
   try {
     syncs_.Wait();
   } catch (...) {
-    // a sync's own failure is no failure of the run, as for a sync done at once
+    // a task's own failure is in failed_ already, or could not be kept
   }
+  std::lock_guard<std::mutex> hold(mutex_);
+  return std::move(failed_);
 }
 
 }  // namespace common

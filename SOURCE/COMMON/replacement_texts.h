@@ -31,4 +31,7 @@ inline constexpr const char* kLateAdded = "* NOTE: %d Bytes Written To %s After 
 inline constexpr const char* kOldListHeldOpen = "* NOTE: The Old List Is Kept As %s: Another Program Holds It Open!!\n";
 inline constexpr const char* kOtherListKept = "* NOTE: Another Program's List Is Kept As %s!!\n";
 inline constexpr const char* kFirstListRedone = "* NOTE: %s Was A First List That A Run Did Not Finish: Made Anew!!\n";
+// Standard error only: the folder's sync failed after its area was done.
+inline constexpr const char* kFolderNotDurable =
+    ": the folder's names were not made durable, so its new list may not survive a power cut";
 }  // namespace common::text

@@ -5,17 +5,9 @@
 
 namespace common {
 
-WorkPool::WorkPool(unsigned threads) {
-  const unsigned helpers = threads > 1 ? threads - 1 : 0;
-  helpers_.reserve(helpers);
-  try {
-    for (unsigned k = 0; k < helpers; ++k) helpers_.emplace_back([this] { Help(); });
-  } catch (...) {
-    // A thread the system refused: stop the ones that started.
-    Stop();
-    throw;
-  }
-}
+// Room for every helper from the start: a helper joins the vector under the
+// lock, where nothing may throw.
+WorkPool::WorkPool(unsigned threads) : most_(threads > 1 ? threads - 1 : 0) { helpers_.reserve(most_); }
 
 WorkPool::~WorkPool() { Stop(); }
 
@@ -30,10 +22,39 @@ void WorkPool::Stop() {
   }
 }
 
+unsigned WorkPool::started() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<unsigned>(helpers_.size());
+}
+
+void WorkPool::Grow(std::unique_lock<std::mutex>& lock) {
+  if (stopping_ || queue_.size() <= idle_ + starting_ || launched_ >= most_) return;
+  ++starting_;
+  ++launched_;
+  lock.unlock();
+  std::thread helper;
+  try {
+    helper = std::thread([this] { Help(); });
+  } catch (...) {
+    // Refused (no memory, no threads left): the helpers there are, or the
+    // waiting thread, run the task.
+  }
+  lock.lock();
+  if (helper.joinable()) {
+    helpers_.push_back(std::move(helper));
+  } else {
+    --starting_;
+    --launched_;
+  }
+}
+
 void WorkPool::Help() {
   std::unique_lock<std::mutex> lock(mutex_);
+  --starting_;  // counted as starting until it can take a task
   for (;;) {
+    ++idle_;
     queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    --idle_;
     if (queue_.empty()) return;
     Queued task = std::move(queue_.front());
     queue_.pop_front();
@@ -68,9 +89,10 @@ TaskGroup::~TaskGroup() {
 void TaskGroup::Run(std::function<void()> task) {
   bool waiters = false;
   {
-    std::lock_guard<std::mutex> lock(pool_.mutex_);
+    std::unique_lock<std::mutex> lock(pool_.mutex_);
     pool_.queue_.push_back({this, std::move(task)});
     ++pending_;
+    pool_.Grow(lock);
     waiters = pool_.waiting_ > 0;
   }
   pool_.queued_.notify_one();

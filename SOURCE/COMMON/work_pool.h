@@ -1,8 +1,11 @@
-// A fixed set of threads for fork/join work, made once per run: tasks are
+// A set of threads for fork/join work, made once per run: tasks are
 // submitted to a group and the group is waited for. A thread that waits runs
 // the queued tasks of its group meanwhile, so a task may submit more tasks
 // and wait for them without tying up a thread for nothing, and a pool with
-// every helper inside such a wait still makes progress.
+// every helper inside such a wait still makes progress. Its helpers start
+// only as tasks come that no idle helper takes, so a run with little to do
+// pays for no threads it does not use; a helper the system refuses leaves
+// its tasks to the others, or to the thread that waits for them.
 #pragma once
 
 #include <condition_variable>
@@ -20,15 +23,18 @@ class TaskGroup;
 
 class WorkPool {
  public:
-  // `threads` counts the thread that waits for a group: threads - 1 helpers
-  // are started. A run on one thread makes no pool at all.
+  // `threads` counts the thread that waits for a group: at most threads - 1
+  // helpers are started. A run on one thread makes no pool at all.
   explicit WorkPool(unsigned threads);
   // Every group must have been waited for; the helpers are joined.
   ~WorkPool();
   WorkPool(const WorkPool&) = delete;
   WorkPool& operator=(const WorkPool&) = delete;
 
-  unsigned threads() const { return static_cast<unsigned>(helpers_.size()) + 1; }
+  // What it was made for, whether or not every helper has started yet.
+  unsigned threads() const { return most_ + 1; }
+  // The helpers started so far.
+  unsigned started();
 
  private:
   friend class TaskGroup;
@@ -39,6 +45,9 @@ class WorkPool {
 
   void Stop();
   void Help();
+  // With `lock` held, after a task was queued: one more helper when no idle
+  // one is left for it. The lock is let go while the thread starts.
+  void Grow(std::unique_lock<std::mutex>& lock);
   // Runs `task` without the lock and settles its group; `lock` is held before and after.
   void RunOne(std::unique_lock<std::mutex>& lock, Queued task);
 
@@ -47,7 +56,11 @@ class WorkPool {
   std::condition_variable settled_;  // waiters: a task was queued or finished
   std::deque<Queued> queue_;
   unsigned waiting_ = 0;  // threads inside TaskGroup::Wait
+  unsigned idle_ = 0;     // helpers waiting for a task
+  unsigned starting_ = 0;  // helpers started that have not yet looked for a task
+  unsigned launched_ = 0;  // helpers started or being started
   bool stopping_ = false;
+  const unsigned most_;  // helpers at most
   std::vector<std::thread> helpers_;
 };
 

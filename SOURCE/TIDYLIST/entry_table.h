@@ -28,8 +28,8 @@ struct EntryTable {
   common::Bytes text;                      // the list as DOS text mode reads it
   std::vector<uint8_t> afterEof;        // what followed its first 0x1A, kept as it stood (empty: nothing worth keeping)
   std::vector<LineSpan> passThrough;    // header lines, in list order: written first
-  std::vector<Entry> file;              // entries in list order
-  std::vector<LineSpan> continuations;  // every entry's continuation lines, contiguous per entry
+  common::LargeVector<Entry> file;      // entries in list order
+  common::LargeVector<LineSpan> continuations;  // every entry's continuation lines, contiguous per entry
   std::vector<uint32_t> order;          // after sorting: the entries' indexes in the new order
 
   int64_t lastEntry() const { return static_cast<int64_t>(file.size()) - 1; }

@@ -34,7 +34,7 @@ struct Part {
   // of a larger one fills its own stretch of the table's, counted for it
   // beforehand, so that the records are never held twice. (Should the count
   // ever fall short, the rest goes into `grown` and the parts are joined by copying.)
-  std::vector<Entry> grown;
+  common::LargeVector<Entry> grown;
   Entry* stretch = nullptr;
   uint64_t room = 0;  // of the stretch
   uint64_t entryCount = 0;
@@ -123,19 +123,23 @@ void FilePart(uint8_t* base, Part& part, bool reformat, bool capitalize) {
 }  // namespace
 
 void TakeListText(common::Bytes&& raw, EntryTable& table, common::WorkPool* pool, uint64_t partBytes) {
-  table.text = std::move(raw);
-  table.afterEof.clear();
-  const uint64_t size = table.text.size();
+  const uint64_t size = raw.size();
   // The first 0x1A, part by part.
   const size_t parts = pool && size >= 2 * partBytes ? static_cast<size_t>(std::min<uint64_t>(size / partBytes, 64)) : 1;
   std::vector<uint64_t> found(parts, size);
   common::ForEachPart(pool, parts, [&](size_t k) {
     const uint64_t begin = size * k / parts, end = size * (k + 1) / parts;
     if (end > begin)
-      if (const void* eof = std::memchr(table.text.data() + begin, platform::kEndOfFile, static_cast<size_t>(end - begin)))
-        found[k] = static_cast<uint64_t>(static_cast<const uint8_t*>(eof) - table.text.data());
+      if (const void* eof = std::memchr(raw.data() + begin, platform::kEndOfFile, static_cast<size_t>(end - begin)))
+        found[k] = static_cast<uint64_t>(static_cast<const uint8_t*>(eof) - raw.data());
   });
-  const uint64_t end = *std::min_element(found.begin(), found.end());
+  TakeListTextTo(std::move(raw), *std::min_element(found.begin(), found.end()), table);
+}
+
+void TakeListTextTo(common::Bytes&& raw, uint64_t end, EntryTable& table) {
+  table.text = std::move(raw);
+  table.afterEof.clear();
+  const uint64_t size = table.text.size();
   if (end < size) {
     const uint8_t* rest = table.text.data() + end + 1;
     const size_t restSize = static_cast<size_t>(size - end - 1);
@@ -237,7 +241,7 @@ void LoadList(EntryTable& table, bool reformat, bool capitalize, common::WorkPoo
   bool counted = true;
   for (size_t k = 0; k < count && count > 1; ++k) counted = counted && parts[k].entryCount == parts[k].room;
   if (!counted) {
-    std::vector<Entry> joined;
+    common::LargeVector<Entry> joined;
     joined.reserve(static_cast<size_t>(places[count].entry));
     for (const Part& p : parts) {
       joined.insert(joined.end(), p.stretch, p.stretch + std::min(p.entryCount, p.room));
@@ -254,8 +258,8 @@ void FreeEntries(EntryTable& table) {
   common::Bytes().swap(table.text);
   std::vector<uint8_t>().swap(table.afterEof);
   std::vector<LineSpan>().swap(table.passThrough);
-  std::vector<Entry>().swap(table.file);
-  std::vector<LineSpan>().swap(table.continuations);
+  common::LargeVector<Entry>().swap(table.file);
+  common::LargeVector<LineSpan>().swap(table.continuations);
   std::vector<uint32_t>().swap(table.order);
 }
 

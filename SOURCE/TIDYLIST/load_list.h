@@ -22,6 +22,8 @@ inline constexpr uint64_t kLoadPartBytes = 2 << 20;
 
 void TakeListText(common::Bytes&& raw, EntryTable& table, common::WorkPool* pool = nullptr,
                   uint64_t partBytes = kLoadPartBytes);
+// The same, where the first 0x1A is known to stand at `end` (the size: none).
+void TakeListTextTo(common::Bytes&& raw, uint64_t end, EntryTable& table);
 
 // Files every line of table.text by its class, each line read as DOS text
 // mode reads it (its CRs dropped, in place): an entry line, tidied, starts

@@ -22,11 +22,23 @@ AreaWork::AreaWork(const common::Context& run, long number, std::string areaLine
       mode_(mode),
       ahead_(ahead),
       console_(run.console.IsTerminal()),
-      context_{run.files, console_, run.program, ahead ? nullptr : run.pool, run.cpus, run.folderSyncs} {}
+      context_{run.files, console_, run.program, ahead ? nullptr : run.pool, run.cpus, run.folderSyncs, run.waits} {}
 
 AreaWork::~AreaWork() {
   // A preparation still going on finishes first: it uses this object.
-  if (task_) task_->Wait();
+  AwaitPreparing();
+}
+
+void AreaWork::AwaitPreparing() {
+  if (task_) {
+    task_->Wait();
+    task_.reset();
+  }
+  // Queued by the preparation, which has ended by now.
+  if (sync_) {
+    sync_->Wait();
+    sync_.reset();
+  }
 }
 
 namespace {
@@ -38,10 +50,11 @@ bool MayBeOurs(platform::Failure failure) {
          failure == platform::Failure::NoHandles;
 }
 
-common::ReplaceOptions ReplaceOptionsOf(const RunOptions& options, bool ahead) {
+common::ReplaceOptions ReplaceOptionsOf(const RunOptions& options, bool ahead, bool waits) {
   common::ReplaceOptions r;
   r.backup = options.backup;
   r.maxBytes = ahead ? kAheadMaxBytes : 0;
+  r.syncLater = ahead && waits;
   return r;
 }
 
@@ -51,7 +64,7 @@ bool AreaWork::Claim(std::vector<platform::FileInfo>& held) {
   // A line that names no folder is said at its turn.
   if (!common::MakeAreaPaths(line_, paths_)) return false;
   try {
-    replacement_ = std::make_unique<common::ListReplacement>(context_, paths_, ReplaceOptionsOf(options_, true));
+    replacement_ = std::make_unique<common::ListReplacement>(context_, paths_, ReplaceOptionsOf(options_, true, run_.waits != nullptr));
     if (!replacement_->Open()) {
       state_ = State::Prepared;  // a stop, said at its turn
       return false;
@@ -86,7 +99,10 @@ bool AreaWork::Claim(std::vector<platform::FileInfo>& held) {
 void AreaWork::StartPreparing(common::WorkPool& pool) {
   try {
     task_.emplace(pool);
-    task_->Run([this] { Prepare(nullptr); });
+    task_->Run([this] {
+      Prepare(nullptr);
+      SyncLater(true);
+    });
   } catch (const std::bad_alloc&) {
     task_.reset();  // not begun: prepared at its turn
   }
@@ -114,12 +130,34 @@ void AreaWork::Prepare(common::WorkPool* pool) {
   state_ = State::Prepared;
 }
 
-AreaResult AreaWork::Commit() {
-  if (task_) {
-    task_->Wait();
-    task_.reset();
+void AreaWork::SyncLater(bool onPool) {
+  if (state_ != State::Prepared || !replacement_ || !replacement_->syncPending()) return;
+  if (onPool && run_.waits) {
+    try {
+      sync_.emplace(*run_.waits);
+      sync_->Run([this] { Sync(); });
+      return;
+    } catch (const std::bad_alloc&) {
+      sync_.reset();
+    }
   }
-  if (state_ == State::Claimed) Prepare(nullptr);  // never begun
+  Sync();
+}
+
+void AreaWork::Sync() {
+  try {
+    if (!replacement_->SyncWritten() && MayBeOurs(replacement_->outcome().failure)) state_ = State::InTurn;
+  } catch (const std::bad_alloc&) {
+    state_ = State::InTurn;  // as for the rest of the preparation ahead
+  }
+}
+
+AreaResult AreaWork::Commit() {
+  AwaitPreparing();
+  if (state_ == State::Claimed) {
+    Prepare(nullptr);  // never begun
+    SyncLater(false);
+  }
   if (state_ == State::InTurn) {
     // A dropped preparation leaves no trace: its file without a name
     // vanishes, and its lock goes here, on the thread that took it (where
@@ -136,7 +174,7 @@ AreaResult AreaWork::Commit() {
 AreaResult AreaWork::DoNow() {
   common::MakeAreaPaths(line_, paths_);
   try {
-    replacement_ = std::make_unique<common::ListReplacement>(context_, paths_, ReplaceOptionsOf(options_, false));
+    replacement_ = std::make_unique<common::ListReplacement>(context_, paths_, ReplaceOptionsOf(options_, false, false));
   } catch (const std::bad_alloc&) {
     Say(run_.console, text::kOutOfMemory);
     return AreaResult::HaltWithAlarm;

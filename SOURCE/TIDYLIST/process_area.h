@@ -65,6 +65,11 @@ class AreaWork {
   enum class State { InTurn, Claimed, Prepared };
 
   void Prepare(common::WorkPool* pool);
+  // The new list's sync, the end of the preparation: on the threads that
+  // wait when it ran on the pool, here otherwise.
+  void SyncLater(bool onPool);
+  void Sync();
+  void AwaitPreparing();
   AreaResult Finish();
   AreaResult StopOutOfMemory();
   void SayHeld();
@@ -85,6 +90,7 @@ class AreaWork {
   State state_ = State::InTurn;
   bool outOfMemory_ = false;
   std::optional<common::TaskGroup> task_;
+  std::optional<common::TaskGroup> sync_;  // on run_.waits, queued by the preparation
 };
 
 AreaResult ProcessArea(const common::Context& context, long areaNumber, std::string_view areaLine,

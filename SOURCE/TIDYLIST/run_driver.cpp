@@ -33,6 +33,12 @@ void SoundAlarm(const platform::Services& services) {
 
 namespace {
 
+// Threads that wait for syncs: the disk takes many syncs at once in not much
+// more time than one (bench/RESULTS.md), and a waiting thread costs no CPU.
+constexpr unsigned kWaitThreads = 48;
+// Areas prepared ahead of their turn when their syncs wait on those threads.
+constexpr size_t kAreasAheadWaiting = 96;
+
 using common::Fill;
 using common::Say;
 using common::SayLine;
@@ -105,7 +111,8 @@ RunAreas RunAreasInTurn(const common::Context& context, const AreaLines& next, c
 // folder under another name.
 RunAreas RunAreasAhead(const common::Context& context, const AreaLines& next, const RunOptions& options,
                        SortMode mode, common::WorkPool& pool) {
-  const size_t lookahead = std::min<size_t>(4 * size_t{pool.threads()}, 64);
+  // Enough areas in flight that their syncs keep the threads that wait busy.
+  const size_t lookahead = context.waits ? kAreasAheadWaiting : std::min<size_t>(4 * size_t{pool.threads()}, 64);
   RunAreas ran;
   std::deque<std::unique_ptr<AreaWork>> queue;
   std::vector<platform::FileInfo> held;  // the folders that the queued areas hold
@@ -239,16 +246,21 @@ int Run(int argc, char** argv, common::ProgramFrame& frame) {
   if (!options.backup) SayLine(console, common::text::kNoBackupMode);
   Say(console, text::kProcessing);
 
-  // One pool for the run, when the machine has CPUs to share work out to.
-  // Without it (the system refuses threads, under a memory limit say) the
-  // run goes on in this one thread, with the same result.
+  // One pool for the CPU's work of the run, when the machine has CPUs to
+  // share work out to, and one of threads that only wait for the disk (the
+  // syncs of the areas prepared ahead), which need no CPU of their own while
+  // they wait. Their threads start as the work comes; where the system
+  // refuses them (under a memory limit, say) the run goes on in this one
+  // thread, with the same result.
   const unsigned threads = SortThreads(UINT64_MAX, services.cpus);
-  std::unique_ptr<common::WorkPool> pool;
+  std::unique_ptr<common::WorkPool> pool, waits;
   if (threads > 1) {
     try {
       pool = std::make_unique<common::WorkPool>(threads);
+      waits = std::make_unique<common::WorkPool>(kWaitThreads);
     } catch (const std::exception&) {
       pool.reset();
+      waits.reset();
     }
   }
 
@@ -261,11 +273,15 @@ int Run(int argc, char** argv, common::ProgramFrame& frame) {
     return NextArea::Line;
   };
   std::optional<common::PooledFolderSyncs> syncs;
-  if (pool) syncs.emplace(services.files, *pool);
+  if (waits) syncs.emplace(services.files, *waits);
   const common::Context areas{services.files, console, text::kProgram, pool.get(), services.cpus,
-                              syncs ? &*syncs : nullptr};
+                              syncs ? &*syncs : nullptr, waits.get()};
   const RunAreas ran = pool ? RunAreasAhead(areas, next, options, mode, *pool) : RunAreasInTurn(areas, next, options, mode);
-  if (syncs) syncs->Wait();
+  if (syncs) {
+    // The area is done all the same; standard error says what that means.
+    for (const platform::Status& failed : syncs->Wait())
+      common::Complain(console, text::kProgram, failed.path(), failed.reason() + common::text::kFolderNotDurable);
+  }
   if (ran.end == NextArea::ReadError) {
     // A failed read is no end of the areas: the rest would go unprocessed unnoticed.
     Say(console, Fill(common::text::kErrorReadingConfig, configPath));

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "entry_layout.h"
+#include "bytes.h"
 #include "parallel.h"
 
 namespace tidylist {
@@ -65,10 +67,11 @@ void SortName(SortRecord* records, int64_t count, common::WorkPool* pool) { Sort
 void SortDateA(SortRecord* records, int64_t count, common::WorkPool* pool) { SortRecords(records, count, false, pool); }
 void SortDateD(SortRecord* records, int64_t count, common::WorkPool* pool) { SortRecords(records, count, true, pool); }
 
-void SortEntries(EntryTable& table, SortMode mode, common::WorkPool* pool) {
+SortingEntries::SortingEntries(EntryTable& table, SortMode mode, common::WorkPool* pool) {
   const bool byName = mode == SortMode::Name;
   const size_t count = table.file.size();
-  std::vector<SortRecord> records(count);
+  // Every record is made below: no need to clear them first.
+  records_.resize(count);
   // The keys, in parts: each one reads its line, wherever it lies.
   constexpr size_t kKeysPerPart = 1 << 16;
   const size_t parts = (count + kKeysPerPart - 1) / kKeysPerPart;
@@ -82,18 +85,36 @@ void SortEntries(EntryTable& table, SortMode mode, common::WorkPool* pool) {
       else
         MakeDateKey(table.line(e), e.lineLength, key);
       const SortKey words = KeyWords(key);
-      records[n] = SortRecord{words.head, words.tail, static_cast<uint32_t>(n)};
+      records_[n] = SortRecord{words.head, words.tail, static_cast<uint32_t>(n)};
     }
   });
-  const int64_t total = static_cast<int64_t>(count);
-  if (mode == SortMode::DateDescending)
-    SortDateD(records.data(), total, pool);
-  else if (mode == SortMode::DateAscending)
-    SortDateA(records.data(), total, pool);
-  else
-    SortName(records.data(), total, pool);
   table.order.resize(count);
-  for (size_t n = 0; n < count; ++n) table.order[n] = records[n].index;
+  sort_ = std::make_unique<SortInOrder>(records_.data(), static_cast<int64_t>(count), mode == SortMode::DateDescending,
+                                        table.order.data());
+  // The caller's thread sorts too, as it waits for the order.
+  if (pool && pool->threads() > 1 && static_cast<int64_t>(count) > 2 * kSortTaskMin) {
+    workers_.emplace(*pool);
+    for (unsigned k = 1; k < pool->threads(); ++k) {
+      try {
+        workers_->Run([this] { sort_->Work(); });
+      } catch (const std::bad_alloc&) {
+        break;  // fewer threads, the same order
+      }
+    }
+  } else {
+    sort_->Work();
+  }
+}
+
+SortingEntries::~SortingEntries() {
+  if (workers_) workers_->Wait();
+}
+
+void SortingEntries::WaitFor(size_t n) { sort_->WaitFor(static_cast<int64_t>(std::min<size_t>(n, INT64_MAX))); }
+
+void SortEntries(EntryTable& table, SortMode mode, common::WorkPool* pool) {
+  SortingEntries sorting(table, mode, pool);
+  sorting.WaitFor(table.file.size());
 }
 
 }  // namespace tidylist

@@ -40,30 +40,42 @@ uint64_t TidyProducer::Damage(const common::OldList& old) {
 }
 
 bool TidyProducer::Make(common::OldList& old) {
-  TakeListText(std::move(old.bytes), table_, pool_);
+  if (old.textEnd <= old.bytes.size())
+    TakeListTextTo(std::move(old.bytes), old.textEnd, table_);
+  else
+    TakeListText(std::move(old.bytes), table_, pool_);
   LoadList(table_, options_.reformat, options_.capitalize, pool_);
   Say(console_, text::kDone);
   if (options_.sort) {
     Say(console_, SortingText(mode_));
     console_.Flush();
+    // On a pool the order is made while the new list is written from its
+    // start; the texts are the same either way.
     const bool share = pool_ && SortThreads(table_.file.size(), cpus_) > 1;
-    SortEntries(table_, mode_, share ? pool_ : nullptr);
+    sorting_.emplace(table_, mode_, share ? pool_ : nullptr);
     Say(console_, text::kDone);
   }
   return true;
 }
 
 platform::Status TidyProducer::Write(platform::File& file) {
-  const platform::Status written = WriteNewListInBlocks(table_, file, pool_);
+  const platform::Status written =
+      WriteNewListInBlocks(table_, file, pool_, kEntriesPerBlock, sorting_ ? &*sorting_ : nullptr);
+  // The memory goes back while the new list is made durable: the sort's
+  // threads ended first (every entry is written), then the table.
   if (pool_ && table_.text.size() >= kLoadPartBytes) {
     try {
       freeing_.emplace(*pool_);
-      freeing_->Run([this] { FreeEntries(table_); });
+      freeing_->Run([this] {
+        sorting_.reset();
+        FreeEntries(table_);
+      });
       return written;
     } catch (const std::bad_alloc&) {
       freeing_.reset();
     }
   }
+  sorting_.reset();
   FreeEntries(table_);
   return written;
 }

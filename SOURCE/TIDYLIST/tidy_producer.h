@@ -8,6 +8,7 @@
 #include "entry_table.h"
 #include "list_replacement.h"
 #include "run_options.h"
+#include "sort.h"
 #include "sort_mode.h"
 #include "work_pool.h"
 
@@ -33,7 +34,8 @@ class TidyProducer final : public common::ListProducer {
   common::WorkPool* pool_;
   unsigned cpus_;
   EntryTable table_;
-  std::optional<common::TaskGroup> freeing_;  // the table's memory goes back while the new list is made durable
+  std::optional<SortingEntries> sorting_;     // until the new list is written
+  std::optional<common::TaskGroup> freeing_;  // the sort's and the table's memory go back while the new list is made durable
 };
 
 }  // namespace tidylist

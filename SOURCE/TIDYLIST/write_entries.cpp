@@ -66,7 +66,10 @@ struct Buffer {
 
 // The entries [first, last) of the order, formatted into `out`. The bytes it holds now.
 size_t Format(const EntryTable& table, size_t first, size_t last, Buffer& out) {
-  constexpr size_t kAhead = 16;  // lines asked for ahead: after a sort they lie anywhere
+  // After a sort the entries and their lines lie anywhere: the entries are
+  // asked for far ahead, their lines once those have come.
+  constexpr size_t kAhead = 16;
+  constexpr size_t kEntryAhead = 2 * kAhead;
   size_t used = 0;
   auto put = [&](const uint8_t* line, uint64_t length) {
     const uint64_t n = length > 0 && line[length - 1] == '\n' ? length - 1 : length;
@@ -77,10 +80,12 @@ size_t Format(const EntryTable& table, size_t first, size_t last, Buffer& out) {
     used += static_cast<size_t>(n) + 2;
   };
   for (size_t n = first; n < last; ++n) {
+    if (n + kEntryAhead < last) __builtin_prefetch(&table.at(n + kEntryAhead));
     if (n + kAhead < last) {
-      const uint8_t* ahead = table.line(table.at(n + kAhead));
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + 64);
+      const Entry& ahead = table.at(n + kAhead);
+      __builtin_prefetch(table.line(ahead));
+      __builtin_prefetch(table.line(ahead) + 64);
+      if (ahead.continuationCount > 0) __builtin_prefetch(table.continuations.data() + ahead.firstContinuation);
     }
     const Entry& e = table.at(n);
     put(table.line(e), e.lineLength);
@@ -114,7 +119,8 @@ class Syncer {
 // when nobody has claimed it yet: a pool busy elsewhere slows it, never stops it.
 class Blocks {
  public:
-  Blocks(const EntryTable& table, size_t perBlock, size_t ahead) : table_(table), perBlock_(perBlock), ahead_(ahead) {
+  Blocks(const EntryTable& table, size_t perBlock, size_t ahead, SortingEntries* sorting)
+      : table_(table), perBlock_(perBlock), ahead_(ahead), sorting_(sorting) {
     const size_t count = table.file.size();
     slots_.resize((count + perBlock - 1) / perBlock);
   }
@@ -199,7 +205,9 @@ class Blocks {
     bool failed = false;
     try {
       const size_t first = i * perBlock_;
-      s.used = Format(table_, first, std::min(first + perBlock_, table_.file.size()), s.bytes);
+      const size_t last = std::min(first + perBlock_, table_.file.size());
+      if (sorting_) sorting_->WaitFor(last);
+      s.used = Format(table_, first, last, s.bytes);
     } catch (const std::bad_alloc&) {
       failed = true;
     }
@@ -214,6 +222,7 @@ class Blocks {
   const EntryTable& table_;
   const size_t perBlock_;
   const size_t ahead_;
+  SortingEntries* const sorting_;
   std::vector<Slot> slots_;
   std::vector<Buffer> spare_;
   size_t next_ = 0;  // the first block nobody has claimed
@@ -226,7 +235,7 @@ class Blocks {
 }  // namespace
 
 platform::Status WriteNewListInBlocks(const EntryTable& table, platform::File& file, common::WorkPool* pool,
-                                 size_t entriesPerBlock) {
+                                      size_t entriesPerBlock, SortingEntries* sorting) {
   // Only a list that is large gains from it; a small one is written with one sync.
   Syncer syncer(file, table.text.size() >= 2 * kSyncEvery);
   // The header lines, and a small list whole, the plain way.
@@ -237,7 +246,7 @@ platform::Status WriteNewListInBlocks(const EntryTable& table, platform::File& f
     syncer.Written(head.written());
   }
   const unsigned threads = pool ? pool->threads() : 1;
-  Blocks blocks(table, std::max<size_t>(entriesPerBlock, 1), kBlocksAhead * threads);
+  Blocks blocks(table, std::max<size_t>(entriesPerBlock, 1), kBlocksAhead * threads, sorting);
   platform::Status failed;
   {
     std::optional<common::TaskGroup> helpers;

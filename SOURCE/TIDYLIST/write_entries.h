@@ -4,6 +4,7 @@
 
 #include "entry_table.h"
 #include "file_system.h"
+#include "sort.h"
 #include "text_mode.h"
 
 namespace common {
@@ -21,9 +22,11 @@ void WriteNewList(const EntryTable& table, platform::TextWriter& out);
 // The whole new list into `file`: formatted in blocks on the pool's threads
 // and written in order by this one, while another thread makes what is
 // written durable every so often, so that little is left for the last sync.
-// The same bytes as WriteNewList. The first failure of a write or a sync.
+// With `sorting`, each block waits for its part of the order, and the
+// threads that wait sort meanwhile. The same bytes as WriteNewList. The
+// first failure of a write or a sync.
 inline constexpr size_t kEntriesPerBlock = 8192;  // about a megabyte of a typical list
 platform::Status WriteNewListInBlocks(const EntryTable& table, platform::File& file, common::WorkPool* pool,
-                                 size_t entriesPerBlock = kEntriesPerBlock);
+                                      size_t entriesPerBlock = kEntriesPerBlock, SortingEntries* sorting = nullptr);
 
 }  // namespace tidylist

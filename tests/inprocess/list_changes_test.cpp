@@ -376,6 +376,46 @@ TEST_P(ListChanges, ASameSizeEditWithCoarseTimes) {
   EXPECT_EQ(Get("AREA1/SFFILES.BBS"), kNew);
 }
 
+// A list read in parts on several threads, each part's blocks digested and
+// searched for 0x1A right after its read: the text ends at the first 0x1A
+// wherever it stands, and a same-size edit in any block shows.
+TEST_P(ListChanges, AListReadInParts) {
+  std::string text;
+  for (int k = 400000; text.size() < (17u << 20); --k)
+    text += "F" + std::to_string(k) + ".ZIP        1234  01/02/94  file number " + std::to_string(k) + "\r\n";
+  const size_t eof = (9u << 20) + 1000;  // in the second part of 8 MiB
+  const size_t lineStart = text.rfind('\n', eof) + 1;
+  const std::string head = text.substr(0, lineStart);
+  const std::string rest = text.substr(lineStart) + "\x1A more\r\n";
+  const std::string list = head + "\x1A" + rest;
+  MemoryFileSystem::Options coarse;
+  coarse.coarseTimes = true;
+
+  // The text before the first 0x1A alone gives the same new list.
+  Make(coarse);
+  memory_->Put("AREA1/SFFILES.BBS", head);
+  ASSERT_EQ(Run().status, 0);
+  const std::string tidied = Get("AREA1/SFFILES.BBS").value_or("");
+  Make(coarse);
+  memory_->Put("AREA1/SFFILES.BBS", list);
+  const InProcessRun clean = Run();
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  EXPECT_TRUE(Get("AREA1/SFFILES.BBS") == tidied + "\x1A" + rest);
+
+  for (size_t at : {size_t{100}, size_t{5} << 20, (size_t{8} << 20) + 10, eof + 7, list.size() - 5}) {
+    SCOPED_TRACE(at);
+    Make(coarse);
+    memory_->Put("AREA1/SFFILES.BBS", list);
+    std::string edited = list;
+    edited[at] = edited[at] == '7' ? '8' : '7';
+    At(Op::Sync, 1, [&] { memory_->Overwrite("AREA1/SFFILES.BBS", edited); });
+    const InProcessRun r = Run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Was Changed By Another Program"), std::string::npos) << r.out;
+    EXPECT_TRUE(Get("AREA1/SFFILES.BBS") == edited);
+  }
+}
+
 // Another program's file under one of our names between two of our steps:
 // nothing is removed, and the messages say where each copy is.
 TEST_P(ListChanges, AnotherFileUnderOurNames) {

@@ -31,6 +31,7 @@ using testing_support::RunInProcess;
 
 struct Tally {
   int failures = 0;
+  int notDurable = 0;  // runs done whose folder sync failed
   int restores = 0;
   int cuts = 0, images = 0;
 } tally;
@@ -42,6 +43,19 @@ std::string WithoutNotes(const std::string& out) {
     size_t end = out.find('\n', at);
     end = end == std::string::npos ? out.size() : end + 1;
     if (out.compare(at, 8, "* NOTE: ") != 0) kept += out.substr(at, end - at);
+    at = end;
+  }
+  return kept;
+}
+
+// The lines of standard error about folders whose names were not made durable.
+std::string WithoutNotDurable(const std::string& err) {
+  std::string kept;
+  size_t at = 0;
+  while (at < err.size()) {
+    size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    if (err.substr(at, end - at).find("were not made durable") == std::string::npos) kept += err.substr(at, end - at);
     at = end;
   }
   return kept;
@@ -143,12 +157,21 @@ class ReplacementFaults : public ::testing::TestWithParam<Mode> {
     faulty_->Clear();
     const Files after = disk_->Snapshot();
     EXPECT_EQ(MakeJudge(leftovers).Check(after, r.outcome()), "") << what << "\n" << r.out << "\n" << fault::Listing(after);
+    // A folder that could not be synced after its area was done is said on
+    // standard error alone.
+    const std::string err = WithoutNotDurable(r.err);
+    if (err != r.err) {
+      bool folderCall = false;
+      for (const FaultRule& rule : rules) folderCall = folderCall || rule.op == Op::SyncFolder || rule.op == Op::OpenFolder;
+      EXPECT_TRUE(folderCall) << what << ": a folder said not durable\n" << r.err;
+      ++tally.notDurable;
+    }
     if (r.status == 1) {
       EXPECT_NE(r.err, "") << what << ": a stop without its reason on standard error\n" << r.out;
     } else {
       // Done all the same; what could not be tidied up afterwards is said.
       EXPECT_EQ(WithoutNotes(r.out), cleanOut_) << what;
-      EXPECT_EQ(r.out != cleanOut_, !r.err.empty()) << what << "\n" << r.out << r.err;
+      EXPECT_EQ(r.out != cleanOut_, !err.empty()) << what << "\n" << r.out << r.err;
     }
     int restores = 0;
     EXPECT_EQ(fault::RunAgainUntilComplete(
@@ -382,6 +405,41 @@ INSTANTIATE_TEST_SUITE_P(Modes, PowerCut,
                                            Mode{true, true, 1, false, true}),
                          [](const ::testing::TestParamInfo<Mode>& p) { return NameOf(p.param); });
 
+// A folder whose names cannot be made durable after its area was done: the
+// run is done, standard output is that of a clean run, and standard error
+// names every such folder and what it means. In turn and prepared ahead.
+TEST(FolderSyncFails, IsSaidOnStandardErrorWithItsFolder) {
+  const Fixture fixture = fault::ThreeAreas();
+  for (unsigned cpus : {1u, 4u}) {
+    SCOPED_TRACE(cpus);
+    MemoryFileSystem memory;
+    FaultyFileSystem faulty(memory);
+    MemoryDisk disk(memory);
+    disk.Restore(fixture.Initial());
+    const InProcessRun clean = RunInProcess(tidylist::RunTidylist, memory, {fixture.configName}, 0, nullptr, false, cpus);
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    disk.Restore(fixture.Initial());
+    FaultRule r;
+    r.op = Op::SyncFolder;
+    r.n = 1;
+    r.action = FaultRule::Action::FailFromHereOn;
+    faulty.Add(r);
+    const InProcessRun run = RunInProcess(tidylist::RunTidylist, faulty, {fixture.configName}, 0, nullptr, false, cpus);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, clean.out);
+    EXPECT_EQ(faulty.Failed(Op::SyncFolder), fixture.areas.size());
+    for (const fault::Area& a : fixture.areas) {
+      const std::string line = memory.HostPath(a.folder) + ": ";
+      EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
+    }
+    size_t lines = 0;
+    for (size_t at = run.err.find("may not survive a power cut\n"); at != std::string::npos;
+         at = run.err.find("may not survive a power cut\n", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, fixture.areas.size()) << run.err;
+  }
+}
+
 class Report : public ::testing::Environment {
  public:
   void TearDown() override {
@@ -389,6 +447,8 @@ class Report : public ::testing::Environment {
                 tally.failures, tally.restores);
     if (tally.cuts > 0)
       std::printf("[ power cut ] cuts after a call: %d; what they left, judged: %d\n", tally.cuts, tally.images);
+    if (tally.notDurable > 0)
+      std::printf("[ in-process ] runs done whose folder sync failed, said on standard error: %d\n", tally.notDurable);
   }
 };
 const auto* const report = ::testing::AddGlobalTestEnvironment(new Report);

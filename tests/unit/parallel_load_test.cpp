@@ -69,12 +69,16 @@ Loaded Load(const std::string& list, common::WorkPool* pool, uint64_t partBytes,
   Loaded out;
   tidylist::TakeListText(common::Bytes(list.begin(), list.end()), out.table, pool, partBytes);
   tidylist::LoadList(out.table, true, true, pool, partBytes);
-  if (sort) tidylist::SortEntries(out.table, mode, pool);
   testing_support::TestFile file;
   if (serialWriter) {
+    if (sort) tidylist::SortEntries(out.table, mode, pool);
     platform::TextWriter writer(file);
     tidylist::WriteNewList(out.table, writer);
     EXPECT_TRUE(writer.Flush());
+  } else if (sort) {
+    // Written while it is sorted, as a run does.
+    tidylist::SortingEntries sorting(out.table, mode, pool);
+    EXPECT_TRUE(tidylist::WriteNewListInBlocks(out.table, file, pool, perBlock, &sorting).ok());
   } else {
     EXPECT_TRUE(tidylist::WriteNewListInBlocks(out.table, file, pool, perBlock).ok());
   }
@@ -121,6 +125,28 @@ TEST(ParallelLoad, EveryPartingGivesTheSameTableAndBytes) {
         }
       }
     }
+  }
+}
+
+// Lists large enough to be sorted on the pool while they are written.
+TEST(ParallelLoad, AListWrittenWhileItIsSortedGivesTheSameBytes) {
+  std::mt19937 rng(2027);
+  std::unique_ptr<common::WorkPool> pools[] = {std::make_unique<common::WorkPool>(2), std::make_unique<common::WorkPool>(3),
+                                            std::make_unique<common::WorkPool>(8)};
+  const tidylist::SortMode modes[] = {tidylist::SortMode::Name, tidylist::SortMode::DateAscending,
+                                      tidylist::SortMode::DateDescending};
+  for (int round = 0; round < 3; ++round) {
+    const std::string list = RandomList(rng, 9000 + rng() % 12000);
+    const tidylist::SortMode mode = modes[round];
+    const Loaded one = Load(list, nullptr, tidylist::kLoadPartBytes, tidylist::kEntriesPerBlock, true, mode, true);
+    for (auto& pool : pools)
+      for (size_t perBlock : {size_t{100}, size_t{1000}, tidylist::kEntriesPerBlock}) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(pool->threads()) + " threads, blocks of " +
+                     std::to_string(perBlock) + " entries");
+        const Loaded many = Load(list, pool.get(), 4096, perBlock, false, mode, true);
+        ExpectSameTable(one.table, many.table);
+        ASSERT_EQ(one.written, many.written);
+      }
   }
 }
 

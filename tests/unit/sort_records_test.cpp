@@ -1,7 +1,8 @@
 // Unit tests of the record sort: the key words, the serial order against
 // today's entry sort (whose exact steps sort_test.cpp pins down), the worked
 // examples and equal-key orders, the same permutation on 1 to 16 threads for
-// every kind of input, the bounded depth, and the choice of threads.
+// every kind of input, the left-first form whose prefixes are final as they
+// are said to be, the bounded depth, and the choice of threads.
 
 #include "sort_records.h"
 
@@ -18,11 +19,13 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "entry_table.h"
 #include "sort.h"
+#include "sort_in_order.h"
 #include "work_pool.h"
 
 namespace {
@@ -332,6 +335,75 @@ TEST(SortRecords, PivotDefeatingInputFitsInASmallStack) {
         ASSERT_TRUE(descending ? a > b : a < b) << k;
       }
     }
+  }
+}
+
+// ---- left first, while the order is read from its start --------------------
+
+// `workers` threads sort while this one waits for growing prefixes of the
+// order and checks each one against the serial order as soon as it is said
+// to be final; with no workers the waiting thread sorts it all.
+void ExpectFinalPrefixes(const std::vector<SortRecord>& records, bool descending, unsigned workers, int64_t minTask,
+                         const std::vector<uint32_t>& serial) {
+  std::vector<SortRecord> sorting = records;
+  const int64_t count = static_cast<int64_t>(records.size());
+  std::vector<uint32_t> order(records.size(), UINT32_MAX);
+  tidylist::SortInOrder sort(sorting.data(), count, descending, order.data(), minTask);
+  std::vector<std::thread> threads;
+  for (unsigned k = 0; k < workers; ++k) threads.emplace_back([&sort] { sort.Work(); });
+  const int64_t step = std::max<int64_t>(1, count / 7);
+  for (int64_t n = 0; n <= count + step; n += step) {
+    sort.WaitFor(n);
+    for (int64_t k = 0; k < std::min(n, count); ++k)
+      ASSERT_EQ(order[static_cast<size_t>(k)], serial[static_cast<size_t>(k)]) << "position " << k << " of a prefix of " << n;
+  }
+  for (std::thread& t : threads) t.join();
+  ASSERT_EQ(Indices(sorting), serial);
+}
+
+TEST(SortInOrder, EveryPrefixSaidFinalIsTheSerialOrderOnAnyNumberOfThreads) {
+  for (int64_t minTask : {1, 3, 16}) {
+    std::vector<int64_t> sizes = {0, 1, 2, 3, 5, 100, 3001};
+    for (int64_t d = -1; d <= 2; ++d) sizes.push_back(2 * minTask + d);
+    for (Input input : kInputs)
+      for (int64_t count : sizes)
+        for (bool descending : {false, true}) {
+          const std::vector<SortRecord> records = MakeInput(input, count, descending, static_cast<uint32_t>(count));
+          const std::vector<uint32_t> serial = Sorted(records, descending, 1);
+          for (unsigned workers : {0u, 1u, 3u, 8u}) {
+            SCOPED_TRACE(std::string(InputName(input)) + ", " + std::to_string(count) + " records, tasks of " +
+                         std::to_string(minTask) + ", " + std::to_string(workers) + " workers");
+            ExpectFinalPrefixes(records, descending, workers, minTask, serial);
+          }
+        }
+  }
+  const std::vector<SortRecord> records = MakeInput(Input::Random, 40 * kSortTaskMin + 3, false, 7);
+  const std::vector<uint32_t> serial = Sorted(records, false, 1);
+  for (unsigned workers : {0u, 7u}) ExpectFinalPrefixes(records, false, workers, kSortTaskMin, serial);
+}
+
+void* RunLeftFirstDepthJob(void* arg) {
+  auto* job = static_cast<DepthJob*>(arg);
+  std::vector<SortRecord>& r = *job->records;
+  std::vector<uint32_t> order(r.size());
+  tidylist::SortInOrder sort(r.data(), static_cast<int64_t>(r.size()), job->descending, order.data(), 2);
+  sort.WaitFor(static_cast<int64_t>(r.size()));
+  return nullptr;
+}
+
+TEST(SortInOrder, PivotDefeatingInputFitsInASmallStack) {
+  for (bool descending : {false, true}) {
+    std::vector<SortRecord> records = MakeInput(Input::PivotDefeating, 10000, descending, 0);
+    DepthJob job{&records, descending, nullptr};
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, std::max<size_t>(64 * 1024, PTHREAD_STACK_MIN)), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, RunLeftFirstDepthJob, &job), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attr);
+    for (size_t k = 1; k < records.size(); ++k) ASSERT_TRUE(descending ? records[k - 1].head > records[k].head
+                                                                       : records[k - 1].head < records[k].head);
   }
 }
 

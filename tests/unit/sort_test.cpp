@@ -690,7 +690,7 @@ TEST(SortEntries, LeavesTextAndEntriesAsTheyWereAndWritesWholeRecordsInTheNewOrd
       }
     }
     const common::Bytes textBefore = table.text;
-    const std::vector<Entry> before = table.file;
+    const auto before = table.file;
     tidylist::SortEntries(table, mode);
     EXPECT_EQ(table.text, textBefore);
     ASSERT_EQ(table.file.size(), before.size());

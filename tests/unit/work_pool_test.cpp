@@ -32,6 +32,43 @@ TEST(WorkPool, CountsTheWaitingThreadAmongItsThreads) {
   EXPECT_EQ(WorkPool(5).threads(), 5u);
 }
 
+// A pool that is given nothing to do starts no thread; one task at a time
+// needs one helper at most, and a burst of blocked tasks starts them all,
+// never more than it was made for.
+TEST(WorkPool, StartsItsHelpersOnlyAsTasksCome) {
+  WorkPool idle(48);
+  EXPECT_EQ(idle.started(), 0u);
+  WorkPool pool(6);
+  TaskGroup group(pool);
+  for (int k = 0; k < 20; ++k) {
+    group.Run([] {});
+    group.Wait();
+  }
+  EXPECT_LE(pool.started(), 1u);
+  std::mutex m;
+  std::condition_variable cv;
+  int running = 0;
+  bool go = false;
+  for (int k = 0; k < 5; ++k)
+    group.Run([&] {
+      std::unique_lock<std::mutex> lock(m);
+      ++running;
+      cv.notify_all();
+      cv.wait(lock, [&] { return go; });
+    });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return running == 5; }));
+    go = true;
+    cv.notify_all();
+  }
+  group.Wait();
+  EXPECT_EQ(pool.started(), 5u);
+  for (int k = 0; k < 50; ++k) group.Run([] {});
+  group.Wait();
+  EXPECT_EQ(pool.started(), 5u);
+}
+
 // Plain writes by the tasks, read after the wait: the sanitizer build of the
 // tests shows that the wait orders them.
 TEST(WorkPool, RunsEveryTaskOnceAndTheWaitSeesWhatTheyWrote) {

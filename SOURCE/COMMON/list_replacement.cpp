@@ -126,6 +126,7 @@ const Outcome& ListReplacement::Prepare(ListProducer& producer) {
       DropLeftoverName();
       return End(Result::Unchanged);
     }
+    MarkTaken();
   }
   Advance(Stage::Read, Stage::Made);
   if (!WriteUnnamed(producer)) return outcome_;
@@ -134,6 +135,7 @@ const Outcome& ListReplacement::Prepare(ListProducer& producer) {
 
 const Outcome& ListReplacement::Commit() {
   if (syncPending_ && !SyncWritten()) return outcome_;
+  SyncMark();
   if (missing_) {
     if (!CommitFirstList()) return outcome_;
     return End(Result::Done);
@@ -439,11 +441,13 @@ bool ListReplacement::WriteUnnamed(ListProducer& producer) {
   // memory for its name at the commit.
   if (!folder_->CreateUnnamed(temp_).ok()) {
     temp_.reset();
+    SyncMark();
     return true;
   }
   tempIsOurs_ = tempUnnamed_ = true;
   if (!temp_->Info(tempInfo_).ok() || (held_ && !temp_->TakeOwnerAndMode(old_).ok())) {
     DeleteOurTemp();
+    SyncMark();
     return true;
   }
   platform::Status s = producer.Write(*temp_);
@@ -452,13 +456,16 @@ bool ListReplacement::WriteUnnamed(ListProducer& producer) {
     return true;
   }
   if (s.ok()) s = temp_->Sync();
+  SyncMark();
   return Written(s);
 }
 
 bool ListReplacement::SyncWritten() {
   if (!syncPending_) return outcome_.result == Result::Done;
   syncPending_ = false;
-  return Written(temp_->Sync());
+  const platform::Status s = temp_->Sync();
+  SyncMark();
+  return Written(s);
 }
 
 // The end of writing the new list without a name: `s` says how its write
@@ -578,10 +585,6 @@ bool ListReplacement::CheckOld() {
 
 bool ListReplacement::LinkBackup() {
   Advance(Stage::Checked, Stage::Linked);
-  // Kept with the old file before any name changes, so that a cut that keeps
-  // the swap of names keeps this too: what is written to it afterwards shows
-  // beyond the count, whatever happens next.
-  RecordTaken(old_.size);
   if (staleKept_) {
     linked_ = false;
     return true;
@@ -946,6 +949,19 @@ bool ListReplacement::KeepAppended(uint64_t from, uint64_t to) {
   }
   Say(Said::AppendKept, static_cast<long long>(to - from));
   return true;
+}
+
+// Kept with the old file while it is prepared, before any name changes, so
+// that a cut that keeps the swap of names keeps this too: what is written to
+// it afterwards shows beyond the count, whatever happens next. Its sync waits
+// with the new list's, off the area's turn; a mark left on a list that no
+// commit followed is set anew by the next run that prepares it.
+void ListReplacement::MarkTaken() { markPending_ = held_ && held_->SetMark(kTakenMark, old_.size).ok(); }
+
+void ListReplacement::SyncMark() {
+  if (!markPending_) return;
+  markPending_ = false;
+  held_->Sync();
 }
 
 void ListReplacement::RecordTaken(uint64_t taken) {

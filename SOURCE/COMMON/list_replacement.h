@@ -12,6 +12,8 @@
 //   Read       the old list's bytes, with their digest
 //   Judge      the producer may hold the area back here, before anything else
 //   Make       the producer makes the new list ...
+//   Mark       ... the count of the old list's bytes that it holds is kept
+//              with the old list, made durable
 //   Write      ... into a file without a name, made durable (where the folder
 //              has none, it is kept until the commit)
 // Commit, always in area order:
@@ -20,8 +22,7 @@
 //   Name       the new list gets the temporary name "00000001.TMP" (written
 //              and made durable here, if it was kept)
 //   Check      the old list still under its name, changed by nothing but appends
-//   Backup     the old list gets the backup name as a second name, and the
-//              count of its bytes that the new list holds is kept with it
+//   Backup     the old list gets the backup name as a second name
 //   Replace    the two lists swap names (an exchange) and what came out is
 //              checked to be the old list, else the swap is undone; without
 //              the exchange, one replacing rename
@@ -81,8 +82,9 @@ struct ReplaceOptions {
   bool lock = true;        // off: a look that changes nothing needs no lock
   bool firstList = false;  // an area without a list gets its first one
   uint64_t maxBytes = 0;   // a larger list is not prepared (Retry); 0: any
-  // The new list written without a name is made durable by SyncWritten,
-  // which the caller may run on another thread, and always before Commit.
+  // The new list written without a name, and the old list's mark, are made
+  // durable by SyncWritten, which the caller may run on another thread, and
+  // always before Commit.
   bool syncLater = false;
 };
 
@@ -163,6 +165,8 @@ class ListReplacement {
   bool PutBackChanged(bool linked, const platform::Status& unknown);
   bool KeepAppended(uint64_t from, uint64_t to);
   void RecordTaken(uint64_t taken);
+  void MarkTaken();
+  void SyncMark();
   void DeleteOurTemp();
   void SayWhereCopiesAre();
   void SyncFolder();
@@ -193,6 +197,7 @@ class ListReplacement {
   bool tempComplete_ = false;  // written and made durable
   bool tempUnnamed_ = false;
   bool syncPending_ = false;     // written without a name, not yet made durable
+  bool markPending_ = false;     // the old list's mark set, not yet made durable
   bool staleFirstList_ = false;  // a temporary file that is our own unfinished first list
   // An old list that an earlier run left under the backup name (or, cut
   // short right after its exchange, under the temporary name), with the count

@@ -56,8 +56,9 @@ command -v taskset >/dev/null 2>&1 && TASKSET=1
 on() { ((TASKSET)) && echo "taskset -c 0-$(($1 - 1))"; }
 SETS=("$MAIN")
 ((TASKSET && CPUS > 2 && MAIN != 2)) && SETS+=(2)
-# tidylist's own choice: one thread per usable CPU, at most 8.
-threads_for() { echo $(($1 < 8 ? $1 : 8)); }
+# tidylist's own choice: one thread per usable CPU, at most this many.
+MAX_THREADS=$(sed -n 's/^inline constexpr unsigned kMaxCpuThreads = \([0-9]*\);.*/\1/p' SOURCE/COMMON/tuning.h)
+[ -n "$MAX_THREADS" ] || { echo "bench/run.sh: no kMaxCpuThreads in SOURCE/COMMON/tuning.h" >&2; exit 1; }
 
 BUILD=$PWD/build-bench
 log "building tidylist and the benchmarks (Release) in build-bench"
@@ -254,6 +255,7 @@ fs=$(df -T "$WORK" | awk 'NR == 2 { print $2 }')
 pinning="pinned with taskset to CPUs 0 to N-1"
 ((TASKSET)) || pinning="not pinned (no taskset)"
 echo "Command: \`bash bench/run.sh${*:+ $*}\` ($CPUS CPUs${cpu:+, $cpu}; runs $pinning; lists on $fs; peak memory by $RSS_TOOL;"
+echo "tidylist on one thread per CPU of its set, at most $MAX_THREADS (kMaxCpuThreads, SOURCE/COMMON/tuning.h);"
 echo "$(sort --version | head -1), default threads). Times are medians of $RUNS runs, with the fastest and slowest run in ms;"
 echo "the runs of a size are interleaved in a shuffled order, each from the list restored untimed. \"Durable copy\" is"
 echo "\`cp\` of the list, then \`sync\` of the copy; \"floor\" is \`bench/replace_floor\`: the list mapped, written into a new"

@@ -14,9 +14,11 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "tuning.h"
+
 namespace common {
 
-inline constexpr size_t kDigestBlock = 1 << 20;
+using tuning::kDigestBlock;
 
 inline uint64_t BlockDigestOf(const uint8_t* data, size_t n) { return XXH3_64bits(data, n); }
 

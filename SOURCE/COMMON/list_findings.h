@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tuning.h"
+
 namespace common {
 
 // The switches of a TIDYLIST run that change what it does to lines. A run
@@ -40,7 +42,7 @@ class WorkPool;
 
 // Below twice this many bytes a list is looked at in one part: more threads
 // would cost more than they save.
-inline constexpr uint64_t kFindingPartBytes = 2 << 20;
+using tuning::kFindingPartBytes;
 
 // `rawList`: the list's bytes as they stand on disk (CRs, an end-of-file
 // mark and what follows it included). With Details::None the findings come

@@ -10,13 +10,14 @@
 #include "parallel.h"
 #include "replacement_texts.h"
 #include "text_mode.h"
+#include "tuning.h"
 
 namespace common {
 namespace {
 
-constexpr size_t kReadBlock = 1 << 20;
-// A list is read in parts of this size, on several threads when there are.
-constexpr uint64_t kReadPart = 8 << 20;
+// A list is read in parts, on several threads when there are.
+using tuning::kReadBlock;
+using tuning::kReadPart;
 
 // A time with no part below the second comes from a file system whose
 // timestamps cannot tell two writes within one second apart.

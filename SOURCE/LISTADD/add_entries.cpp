@@ -23,6 +23,7 @@
 #include "replacement_messages.h"
 #include "root_folder.h"
 #include "say.h"
+#include "tuning.h"
 #include "text_mode.h"
 
 namespace listadd {
@@ -266,7 +267,7 @@ int Run(int argc, char** argv, common::ProgramFrame& frame) {
   std::unique_ptr<common::WorkPool> pool;
   if (services.cpus > 1) {
     try {
-      pool = std::make_unique<common::WorkPool>(std::min(services.cpus, 8u));
+      pool = std::make_unique<common::WorkPool>(common::tuning::CpuThreads(services.cpus));
     } catch (const std::exception&) {
       pool.reset();  // on in this one thread
     }

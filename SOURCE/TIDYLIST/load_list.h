@@ -6,6 +6,7 @@
 
 #include "bytes.h"
 #include "entry_table.h"
+#include "tuning.h"
 
 namespace common {
 class WorkPool;
@@ -13,13 +14,11 @@ class WorkPool;
 
 namespace tidylist {
 
+using common::tuning::kLoadPartBytes;
+
 // Keeps the list's raw bytes up to its first 0x1A, where DOS text mode ends
 // it; what follows the 0x1A is kept in table.afterEof when it holds anything
 // but line ends.
-// Below this many bytes a list is taken and loaded in one part: more threads
-// would cost more than they save.
-inline constexpr uint64_t kLoadPartBytes = 2 << 20;
-
 void TakeListText(common::Bytes&& raw, EntryTable& table, common::WorkPool* pool = nullptr,
                   uint64_t partBytes = kLoadPartBytes);
 // The same, where the first 0x1A is known to stand at `end` (the size: none).

@@ -23,6 +23,7 @@
 #include "run_options.h"
 #include "sort_mode.h"
 #include "tidy_producer.h"
+#include "tuning.h"
 #include "work_pool.h"
 
 namespace tidylist {
@@ -36,7 +37,7 @@ enum class AreaResult {
 
 // Lists up to this size are prepared ahead; a larger one is shared out over
 // the threads at its turn instead.
-inline constexpr uint64_t kAheadMaxBytes = 1 << 20;
+using common::tuning::kAheadMaxBytes;
 
 class AreaWork {
  public:

@@ -22,6 +22,7 @@
 #include "sort_mode.h"
 #include "sort_records.h"
 #include "text_mode.h"
+#include "tuning.h"
 #include "work_pool.h"
 
 namespace tidylist {
@@ -32,12 +33,6 @@ void SoundAlarm(const platform::Services& services) {
 }
 
 namespace {
-
-// Threads that wait for syncs: the disk takes many syncs at once in not much
-// more time than one (bench/RESULTS.md), and a waiting thread costs no CPU.
-constexpr unsigned kWaitThreads = 48;
-// Areas prepared ahead of their turn when their syncs wait on those threads.
-constexpr size_t kAreasAheadWaiting = 96;
 
 using common::Fill;
 using common::Say;
@@ -112,7 +107,9 @@ RunAreas RunAreasInTurn(const common::Context& context, const AreaLines& next, c
 RunAreas RunAreasAhead(const common::Context& context, const AreaLines& next, const RunOptions& options,
                        SortMode mode, common::WorkPool& pool) {
   // Enough areas in flight that their syncs keep the threads that wait busy.
-  const size_t lookahead = context.waits ? kAreasAheadWaiting : std::min<size_t>(4 * size_t{pool.threads()}, 64);
+  using namespace common::tuning;
+  const size_t lookahead =
+      context.waits ? kAreasAheadWaiting : std::min(kAreasAheadPerThread * size_t{pool.threads()}, kMostAreasAhead);
   RunAreas ran;
   std::deque<std::unique_ptr<AreaWork>> queue;
   std::vector<platform::FileInfo> held;  // the folders that the queued areas hold
@@ -252,12 +249,12 @@ int Run(int argc, char** argv, common::ProgramFrame& frame) {
   // they wait. Their threads start as the work comes; where the system
   // refuses them (under a memory limit, say) the run goes on in this one
   // thread, with the same result.
-  const unsigned threads = SortThreads(UINT64_MAX, services.cpus);
+  const unsigned threads = common::tuning::CpuThreads(services.cpus);
   std::unique_ptr<common::WorkPool> pool, waits;
   if (threads > 1) {
     try {
       pool = std::make_unique<common::WorkPool>(threads);
-      waits = std::make_unique<common::WorkPool>(kWaitThreads);
+      waits = std::make_unique<common::WorkPool>(common::tuning::kWaitThreads);
     } catch (const std::exception&) {
       pool.reset();
       waits.reset();

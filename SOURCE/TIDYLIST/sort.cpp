@@ -8,6 +8,7 @@
 #include "entry_layout.h"
 #include "bytes.h"
 #include "parallel.h"
+#include "tuning.h"
 
 namespace tidylist {
 namespace {
@@ -73,7 +74,7 @@ SortingEntries::SortingEntries(EntryTable& table, SortMode mode, common::WorkPoo
   // Every record is made below: no need to clear them first.
   records_.resize(count);
   // The keys, in parts: each one reads its line, wherever it lies.
-  constexpr size_t kKeysPerPart = 1 << 16;
+  using common::tuning::kKeysPerPart;
   const size_t parts = (count + kKeysPerPart - 1) / kKeysPerPart;
   common::ForEachPart(count >= 2 * kKeysPerPart ? pool : nullptr, parts, [&](size_t part) {
     const size_t end = std::min(count, (part + 1) * kKeysPerPart);

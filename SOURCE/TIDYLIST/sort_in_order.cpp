@@ -6,13 +6,15 @@
 
 namespace tidylist {
 
+using common::tuning::kSortStretch;
+
 SortInOrder::SortInOrder(SortRecord* records, int64_t count, bool descending, uint32_t* order, int64_t minTask)
     : records_(records),
       count_(count),
       descending_(descending),
       order_(order),
       minTask_(std::max<int64_t>(minTask, 1)),
-      finalIn_(static_cast<size_t>((count + kStretch - 1) / kStretch), 0) {
+      finalIn_(static_cast<size_t>((count + kSortStretch - 1) / kSortStretch), 0) {
   // Room for every range that can wait at once: pushing never allocates.
   waiting_.reserve(static_cast<size_t>(count / minTask_ + 2));
   if (count > 0) waiting_.push_back({0, count - 1});
@@ -86,16 +88,16 @@ void SortInOrder::Final(int64_t lo, int64_t hi) {
   for (int64_t n = lo; n <= hi; ++n) order_[n] = records_[n].index;
   std::lock_guard<std::mutex> hold(mutex_);
   for (int64_t at = lo; at <= hi;) {
-    const int64_t stretch = at / kStretch;
-    const int64_t end = std::min(hi + 1, (stretch + 1) * kStretch);
+    const int64_t stretch = at / kSortStretch;
+    const int64_t end = std::min(hi + 1, (stretch + 1) * kSortStretch);
     finalIn_[static_cast<size_t>(stretch)] += static_cast<uint32_t>(end - at);
     at = end;
   }
   const int64_t before = prefix_;
-  for (int64_t s = prefix_ / kStretch; s < static_cast<int64_t>(finalIn_.size()); ++s) {
-    const int64_t size = std::min(kStretch, count_ - s * kStretch);
+  for (int64_t s = prefix_ / kSortStretch; s < static_cast<int64_t>(finalIn_.size()); ++s) {
+    const int64_t size = std::min(kSortStretch, count_ - s * kSortStretch);
     if (finalIn_[static_cast<size_t>(s)] < static_cast<uint32_t>(size)) break;
-    prefix_ = s * kStretch + size;
+    prefix_ = s * kSortStretch + size;
   }
   if (prefix_ > before) changed_.notify_all();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sort_records.h"
+#include "tuning.h"
 
 namespace tidylist {
 
@@ -47,9 +48,8 @@ class SortInOrder {
   const bool descending_;
   uint32_t* const order_;
   const int64_t minTask_;
-  // Final positions are counted per stretch of kStretch; the prefix is the
-  // stretches from the first one on that are complete.
-  static constexpr int64_t kStretch = 4096;
+  // Final positions are counted per stretch (common::tuning::kSortStretch);
+  // the prefix is the stretches from the first one on that are complete.
   std::mutex mutex_;
   std::condition_variable changed_;  // a range was pushed, one ended, or the prefix grew
   std::vector<Range> waiting_;

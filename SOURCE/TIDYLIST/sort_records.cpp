@@ -79,8 +79,7 @@ void SortRecords(SortRecord* records, int64_t count, bool descending, common::Wo
 }
 
 unsigned SortThreads(uint64_t entries, unsigned cpus) {
-  if (entries < kSortThreadsFrom || cpus < 2) return 1;
-  return std::min(cpus, kMaxSortThreads);
+  return entries < kSortThreadsFrom ? 1 : common::tuning::CpuThreads(cpus);
 }
 
 }  // namespace tidylist

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tuning.h"
+
 namespace common {
 class WorkPool;
 }
@@ -43,7 +45,7 @@ inline SortKey KeyWords(const uint8_t key[12]) {
 // The smallest range worth handing to another thread; a range below it is
 // sorted by the thread that split it off. Smaller tasks share the work out
 // more evenly; much below this the queue's cost shows (bench/RESULTS.md).
-inline constexpr int64_t kSortTaskMin = 2048;
+using common::tuning::kSortTaskMin;
 
 // Sorts by (head, tail), ascending or descending, with the steps of the
 // middle-pivot quicksort, which fix the order of equal keys. With a pool of
@@ -56,11 +58,10 @@ void SortRecordsInTasksOf(SortRecord* records, int64_t count, bool descending, c
                           int64_t minTask);
 
 // Threads worth using to sort `entries` records on `cpus` usable CPUs: one
-// below kSortThreadsFrom entries or on one CPU, else all of them up to
-// kMaxSortThreads. So a run sizes its one pool with SortThreads(UINT64_MAX,
-// cpus) threads and sorts an area on it when SortThreads(entries, cpus) > 1.
-inline constexpr uint64_t kSortThreadsFrom = 8192;
-inline constexpr unsigned kMaxSortThreads = 8;
+// below kSortThreadsFrom entries, else the run's CPU threads
+// (common::tuning::CpuThreads). An area is sorted on the run's pool when
+// SortThreads(entries, cpus) > 1.
+using common::tuning::kSortThreadsFrom;
 unsigned SortThreads(uint64_t entries, unsigned cpus);
 
 }  // namespace tidylist

@@ -1,3 +1,4 @@
+#include "tuning.h"
 #include "write_entries.h"
 
 #include <algorithm>
@@ -18,11 +19,11 @@ namespace tidylist {
 void WriteEntries(const EntryTable& table, platform::TextWriter& out) {
   // After a sort the lines are visited in no order of their own: ask for the
   // lines a few entries ahead so that the memory is there when they are written.
-  constexpr size_t kAhead = 16;
+  using common::tuning::kLinesAhead;
   const size_t count = table.file.size();
   for (size_t n = 0; n < count; ++n) {
-    if (n + kAhead < count) {
-      const uint8_t* ahead = table.line(table.at(n + kAhead));
+    if (n + kLinesAhead < count) {
+      const uint8_t* ahead = table.line(table.at(n + kLinesAhead));
       __builtin_prefetch(ahead);
       __builtin_prefetch(ahead + 64);
     }
@@ -45,8 +46,8 @@ void WriteNewList(const EntryTable& table, platform::TextWriter& out) {
 
 namespace {
 
-constexpr uint64_t kSyncEvery = 16 << 20;       // bytes written between two syncs meanwhile
-constexpr size_t kBlocksAhead = 1;              // per thread: formatted, not yet written
+using common::tuning::kBlocksAhead;  // per thread: formatted, not yet written
+using common::tuning::kSyncEvery;    // bytes written between two starts of the writeback
 
 // Memory for one block, kept from block to block; never cleared, since only
 // what is written into it is read.
@@ -68,8 +69,8 @@ struct Buffer {
 size_t Format(const EntryTable& table, size_t first, size_t last, Buffer& out) {
   // After a sort the entries and their lines lie anywhere: the entries are
   // asked for far ahead, their lines once those have come.
-  constexpr size_t kAhead = 16;
-  constexpr size_t kEntryAhead = 2 * kAhead;
+  using common::tuning::kEntriesAhead;
+  using common::tuning::kLinesAhead;
   size_t used = 0;
   auto put = [&](const uint8_t* line, uint64_t length) {
     const uint64_t n = length > 0 && line[length - 1] == '\n' ? length - 1 : length;
@@ -80,9 +81,9 @@ size_t Format(const EntryTable& table, size_t first, size_t last, Buffer& out) {
     used += static_cast<size_t>(n) + 2;
   };
   for (size_t n = first; n < last; ++n) {
-    if (n + kEntryAhead < last) __builtin_prefetch(&table.at(n + kEntryAhead));
-    if (n + kAhead < last) {
-      const Entry& ahead = table.at(n + kAhead);
+    if (n + kEntriesAhead < last) __builtin_prefetch(&table.at(n + kEntriesAhead));
+    if (n + kLinesAhead < last) {
+      const Entry& ahead = table.at(n + kLinesAhead);
       __builtin_prefetch(table.line(ahead));
       __builtin_prefetch(table.line(ahead) + 64);
       if (ahead.continuationCount > 0) __builtin_prefetch(table.continuations.data() + ahead.firstContinuation);

@@ -6,6 +6,7 @@
 #include "file_system.h"
 #include "sort.h"
 #include "text_mode.h"
+#include "tuning.h"
 
 namespace common {
 class WorkPool;
@@ -25,7 +26,7 @@ void WriteNewList(const EntryTable& table, platform::TextWriter& out);
 // With `sorting`, each block waits for its part of the order, and the
 // threads that wait sort meanwhile. The same bytes as WriteNewList. The
 // first failure of a write or a sync.
-inline constexpr size_t kEntriesPerBlock = 8192;  // about a megabyte of a typical list
+using common::tuning::kEntriesPerBlock;
 platform::Status WriteNewListInBlocks(const EntryTable& table, platform::File& file, common::WorkPool* pool,
                                       size_t entriesPerBlock = kEntriesPerBlock, SortingEntries* sorting = nullptr);
 

@@ -419,14 +419,14 @@ TEST(SortThreads, OneForSmallListsOrOneCpuAndAtMostTheCap) {
       {0, 16, 1},
       {10, 16, 1},
       {tidylist::kSortThreadsFrom - 1, 16, 1},
-      {tidylist::kSortThreadsFrom, 16, tidylist::kMaxSortThreads},
+      {tidylist::kSortThreadsFrom, 16, common::tuning::kMaxCpuThreads},
       {tidylist::kSortThreadsFrom, 4, 4},
       {1000000, 0, 1},
       {1000000, 1, 1},
       {1000000, 2, 2},
       {1000000, 3, 3},
-      {1000000, 64, tidylist::kMaxSortThreads},
-      {UINT64_MAX, 1024, tidylist::kMaxSortThreads},
+      {1000000, 64, common::tuning::kMaxCpuThreads},
+      {UINT64_MAX, 1024, common::tuning::kMaxCpuThreads},
   };
   for (const Case& c : cases)
     EXPECT_EQ(tidylist::SortThreads(c.entries, c.cpus), c.threads) << c.entries << " entries, " << c.cpus << " CPUs";

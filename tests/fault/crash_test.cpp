@@ -77,8 +77,8 @@ TEST(CrashTest, KilledAtRandomMoments) {
                                   {"killed between two areas", 0},
                                   {"killed after the last area", 0},
                                   {"not killed: the run had ended first", 0}};
-  for (AreaState state : {AreaState::OldInPlace, AreaState::OldUnderBackup, AreaState::NewUnderTemp,
-                          AreaState::BetweenRenames})
+  for (AreaState state : {AreaState::DoneOldUnderTemp, AreaState::OldInPlace, AreaState::OldUnderBackup,
+                          AreaState::NewUnderTemp, AreaState::BetweenRenames})
     seen[std::string("killed in an area, ") + Name(state)] = 0;
   seen["killed in an area, nothing of it on disk yet"] = 0;
   int runs = 0, completed = 0, restores = 0, inAnArea = 0, partway = 0;

@@ -469,7 +469,7 @@ bool ListReplacement::SyncWritten() {
   return Written(s);
 }
 
-// The end of writing the new list without a name: `s` says how its write
+// The end of writing the new list, with or without a name: `s` says how its write
 // and sync went.
 bool ListReplacement::Written(platform::Status s) {
   platform::FileInfo made;
@@ -556,17 +556,7 @@ bool ListReplacement::NameTemp() {
   }
   s = producer_->Write(*temp_);
   if (s.ok()) s = temp_->Sync();
-  platform::FileInfo made;
-  if (s.ok()) s = temp_->Info(made);
-  if (!s.ok()) {
-    Fail(Said::ErrorWritingTemp, s);
-    DeleteOurTemp();
-    End(Result::Stopped);
-    return false;
-  }
-  tempInfo_ = made;
-  tempComplete_ = true;
-  return true;
+  return Written(s);
 }
 
 // Did another program change the list since it was read? An append is no

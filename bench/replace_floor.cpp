@@ -1,7 +1,7 @@
 // The least that a durable replacement of a list can cost on this disk, for
 // bench/run.sh to set TIDYLIST beside: the old list mapped (every page at
 // once), its bytes written unchanged into a new file of the same folder in one pass (the
-// writeback started every 16 MiB), that file made durable, then renamed over
+// writeback started as often as TIDYLIST starts it), that file made durable, then renamed over
 // the list. No reading into memory of our own, no tidying, no sorting.
 //
 //   replace_floor FOLDER/LIST      exits 0 when the new file is in place
@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <string>
+
+#include "tuning.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -38,7 +40,7 @@ int main(int argc, char** argv) {
     std::perror(temp.c_str());
     return 1;
   }
-  constexpr size_t kChunk = size_t{16} << 20;
+  constexpr size_t kChunk = common::tuning::kSyncEvery;
   for (size_t at = 0; at < size;) {
     const size_t n = size - at < kChunk ? size - at : kChunk;
     const ssize_t put = write(out, static_cast<const char*>(bytes) + at, n);

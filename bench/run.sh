@@ -259,7 +259,7 @@ echo "tidylist on one thread per CPU of its set, at most $MAX_THREADS (kMaxCpuTh
 echo "$(sort --version | head -1), default threads). Times are medians of $RUNS runs, with the fastest and slowest run in ms;"
 echo "the runs of a size are interleaved in a shuffled order, each from the list restored untimed. \"Durable copy\" is"
 echo "\`cp\` of the list, then \`sync\` of the copy; \"floor\" is \`bench/replace_floor\`: the list mapped, written into a new"
-echo "file in one pass with its writeback started every 16 MiB, \`fdatasync\`, renamed over the list, the folder synced;"
+echo "file in one pass with its writeback started every 4 MiB (kSyncEvery), \`fdatasync\`, renamed over the list, the folder synced;"
 echo "\"sort\" is \`LC_ALL=C sort -s -k1.1,1.12 LIST -o OUT\`. Peak RSS counts the program's own memory (the list is"
 echo "read, never mapped) and its code, not the page cache."
 echo

@@ -18,6 +18,16 @@ namespace {
 // A list is read in parts, on several threads when there are.
 using tuning::kReadBlock;
 using tuning::kReadPart;
+using tuning::kReadPartLeast;
+
+// The size of the parts a list of `size` bytes is read in on `threads`
+// threads: whole digest blocks, so that each part digests its own.
+uint64_t ReadPartOf(uint64_t size, unsigned threads) {
+  if (threads < 2) return kReadPart;
+  const uint64_t share = (size + threads - 1) / threads;
+  const uint64_t blocks = (share + kDigestBlock - 1) / kDigestBlock * kDigestBlock;
+  return std::clamp<uint64_t>(blocks, kReadPartLeast, kReadPart);
+}
 
 // A time with no part below the second comes from a file system whose
 // timestamps cannot tell two writes within one second apart.
@@ -313,18 +323,20 @@ bool ListReplacement::ReadList(OldList& old) {
   // read, and what was read is what counts.
   const uint64_t size = old_.size;
   old.bytes.resize(static_cast<size_t>(size) + 1);
-  const size_t parts = static_cast<size_t>((size + kReadPart - 1) / kReadPart);
+  WorkPool* const pool = size >= kReadPartLeast * 2 ? context_.pool : nullptr;
+  const uint64_t part = ReadPartOf(size, pool ? pool->threads() : 1);
+  const size_t parts = static_cast<size_t>((size + part - 1) / part);
   std::vector<uint64_t> got(parts, 0);
   std::vector<platform::Status> failed(parts);
   // The digest of each whole block and the first 0x1A of each part, taken
   // right after the part's read, while its bytes are in the cache.
-  static_assert(kReadPart % kDigestBlock == 0);
+  static_assert(kReadPart % kDigestBlock == 0 && kReadPartLeast % kDigestBlock == 0);
   std::vector<uint64_t> digests(DigestBlocksOf(size));
   std::vector<uint8_t> digested(digests.size(), 0);
   std::vector<uint64_t> eof(parts, UINT64_MAX);
-  ForEachPart(size >= kReadPart * 2 ? context_.pool : nullptr, parts, [&](size_t k) {
-    const uint64_t begin = static_cast<uint64_t>(k) * kReadPart;
-    const uint64_t end = std::min<uint64_t>(begin + kReadPart, size);
+  ForEachPart(pool, parts, [&](size_t k) {
+    const uint64_t begin = static_cast<uint64_t>(k) * part;
+    const uint64_t end = std::min<uint64_t>(begin + part, size);
     uint64_t at = begin;
     while (at < end) {
       size_t n = 0;
@@ -350,7 +362,7 @@ bool ListReplacement::ReadList(OldList& old) {
   for (size_t k = 0; k < parts && error.ok(); ++k) {
     if (!failed[k].ok()) error = failed[k];
     filled += got[k];
-    if (got[k] < std::min<uint64_t>(kReadPart, size - static_cast<uint64_t>(k) * kReadPart)) break;  // it ended here
+    if (got[k] < std::min<uint64_t>(part, size - static_cast<uint64_t>(k) * part)) break;  // it ended here
   }
   // What was added behind it meanwhile, to the end; the one byte of room
   // behind the size shows whether there is any.
@@ -403,7 +415,7 @@ bool ListReplacement::ReadList(OldList& old) {
       break;
     }
     scanned += got[k];
-    if (got[k] < kReadPart) break;
+    if (got[k] < part) break;
   }
   if (textEnd == filled && scanned < filled)
     if (const void* mark = std::memchr(old.bytes.data() + scanned, platform::kEndOfFile, static_cast<size_t>(filled - scanned)))

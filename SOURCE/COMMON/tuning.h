@@ -24,6 +24,10 @@ inline unsigned CpuThreads(unsigned cpus) { return cpus < 2 ? 1 : std::min(cpus,
 inline constexpr size_t kReadBlock = 1 << 20;
 inline constexpr uint64_t kReadPart = 8 << 20;
 inline constexpr size_t kDigestBlock = 1 << 20;
+// A list of at least twice this many bytes is read on the pool, in parts of
+// at least this size, one for each thread where they fit, at most kReadPart:
+// one thread fills fresh memory at about a gigabyte a second.
+inline constexpr uint64_t kReadPartLeast = 2 << 20;
 
 // Below this many bytes a list is taken and loaded in one part, and below
 // twice this many looked at for findings in one part: more threads would
@@ -41,12 +45,14 @@ inline constexpr size_t kKeysPerPart = 1 << 16;
 inline constexpr int64_t kSortStretch = 4096;
 
 // Writing: a block of the new list holds kEntriesPerBlock entries (about a
-// megabyte of a typical list); a writer starts the writeback every
-// kSyncEvery bytes, and a thread formats at most kBlocksAhead blocks ahead of
+// megabyte of a typical list); a writer of a list of twice kSyncEvery or
+// more starts the writeback every kSyncEvery bytes (the disk then writes
+// while the rest is formatted: 16 MiB left a 100,000-entry list all to its
+// last sync), and a thread formats at most kBlocksAhead blocks ahead of
 // the writer; entries are asked for kEntriesAhead ahead of the one formatted,
 // their lines kLinesAhead ahead.
 inline constexpr size_t kEntriesPerBlock = 8192;
-inline constexpr uint64_t kSyncEvery = 16 << 20;
+inline constexpr uint64_t kSyncEvery = 4 << 20;
 inline constexpr size_t kBlocksAhead = 1;
 inline constexpr size_t kLinesAhead = 16;
 inline constexpr size_t kEntriesAhead = 2 * kLinesAhead;

@@ -383,7 +383,7 @@ TEST_P(ListChanges, AListReadInParts) {
   std::string text;
   for (int k = 400000; text.size() < (17u << 20); --k)
     text += "F" + std::to_string(k) + ".ZIP        1234  01/02/94  file number " + std::to_string(k) + "\r\n";
-  const size_t eof = (9u << 20) + 1000;  // in the second part of 8 MiB
+  const size_t eof = (9u << 20) + 1000;  // past the first part, whatever the parts' size
   const size_t lineStart = text.rfind('\n', eof) + 1;
   const std::string head = text.substr(0, lineStart);
   const std::string rest = text.substr(lineStart) + "\x1A more\r\n";

@@ -537,22 +537,10 @@ bool ListReplacement::NameTemp() {
     tempUnnamed_ = false;
     return true;
   }
-  platform::Status s = folder_->CreateNew(tempName_, platform::Share::DenyReadWrite, temp_);
+  platform::Status s = CreateNamedTemp();
   if (!s.ok()) {
     Fail(Said::ErrorOpeningTemp, s);
     outcome_.nameFailed = true;
-    End(Result::Stopped);
-    return false;
-  }
-  tempIsOurs_ = true;
-  s = temp_->Info(tempInfo_);
-  if (!s.ok()) {
-    // Made by us this moment, in a folder that we hold: the name is ours.
-    Fail(Said::ErrorOpeningTemp, s);
-    outcome_.nameFailed = true;
-    temp_.reset();
-    folder_->Delete(tempName_);
-    tempIsOurs_ = false;
     End(Result::Stopped);
     return false;
   }
@@ -569,6 +557,22 @@ bool ListReplacement::NameTemp() {
   s = producer_->Write(*temp_);
   if (s.ok()) s = temp_->Sync();
   return Written(s);
+}
+
+// The temporary file made under its name, where the folder has no files
+// without a name: known as ours by its identity, or gone again.
+platform::Status ListReplacement::CreateNamedTemp() {
+  platform::Status s = folder_->CreateNew(tempName_, platform::Share::DenyReadWrite, temp_);
+  if (!s.ok()) return s;
+  tempIsOurs_ = true;
+  s = temp_->Info(tempInfo_);
+  if (!s.ok()) {
+    // Made by us this moment, in a folder that we hold: the name is ours.
+    temp_.reset();
+    folder_->Delete(tempName_);
+    tempIsOurs_ = false;
+  }
+  return s;
 }
 
 // Did another program change the list since it was read? An append is no
@@ -804,16 +808,17 @@ bool ListReplacement::CommitFirstList() {
       return false;
     }
   } else {
-    platform::Status s = folder_->CreateNew(tempName_, platform::Share::DenyReadWrite, temp_);
-    if (s.ok()) {
-      tempIsOurs_ = true;
-      s = temp_->Info(tempInfo_);
-      if (s.ok()) s = producer_->Write(*temp_);
-      if (s.ok()) s = temp_->Sync();
-    }
+    platform::Status s = CreateNamedTemp();
     if (!s.ok()) {
-      Fail(temp_ ? Said::ErrorWritingTemp : Said::ErrorOpeningTemp, s);
-      if (temp_) DeleteOurTemp();
+      Fail(Said::ErrorOpeningTemp, s);
+      End(Result::Stopped);
+      return false;
+    }
+    s = producer_->Write(*temp_);
+    if (s.ok()) s = temp_->Sync();
+    if (!s.ok()) {
+      Fail(Said::ErrorWritingTemp, s);
+      DeleteOurTemp();
       End(Result::Stopped);
       return false;
     }

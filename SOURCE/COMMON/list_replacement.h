@@ -144,6 +144,7 @@ class ListReplacement {
   // Commit's steps.
   void ClearStale();
   bool NameTemp();
+  platform::Status CreateNamedTemp();
   bool CheckOld();
   bool LinkBackup();
   bool Replace();

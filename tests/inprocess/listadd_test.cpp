@@ -311,6 +311,42 @@ TEST_F(ListaddInMemory, AFirstListStoppedAtAnyCallIsFinishedByTheNextRun) {
   }
 }
 
+// A first list whose calls fail in turn: a run that stops leaves a
+// temporary file behind only where it says so (it then holds the only copy
+// of the new entries).
+TEST_F(ListaddInMemory, AFailedFirstListLeavesNoTemporaryFileUnsaid) {
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "through the temporary file");
+    MemoryFileSystem::Options options;
+    options.unnamedFiles = unnamed;
+    SetUp(options);
+    memory_->Remove("AREA1/SFFILES.BBS");
+    ASSERT_EQ(Run().status, 0);
+    std::map<Op, uint64_t> calls;
+    for (int k = 0; k < testing_support::kOpCount; ++k)
+      calls[static_cast<Op>(k)] = faulty_->CountIn("/AREA1", static_cast<Op>(k));
+    int stopped = 0;
+    for (const auto& [op, count] : calls) {
+      for (uint64_t n = 1; n <= count; ++n) {
+        SetUp(options);
+        memory_->Remove("AREA1/SFFILES.BBS");
+        FaultRule rule;
+        rule.op = op;
+        rule.n = n;
+        rule.folder = "/AREA1";
+        faulty_->Add(rule);
+        const InProcessRun r = Run();
+        if (r.status == 0) continue;
+        ++stopped;
+        const bool said = r.out.find("* NOTE: The New List Is Kept As AREA1\\00000001.TMP!!\n") != std::string::npos;
+        EXPECT_EQ(Get("AREA1/00000001.TMP").has_value(), said)
+            << testing_support::OpName(op) << " " << n << "\n" << r.out << r.err;
+      }
+    }
+    EXPECT_GT(stopped, 0);
+  }
+}
+
 
 // An empty area line names the root folder, and so do "/" and a way up to
 // it: no first list is made there, and the run goes on. A list that is

@@ -27,9 +27,7 @@ status=0
 ctest --output-on-failure -j "$jobs" --timeout 300 "$@" || status=$?
 
 log="$build/Testing/Temporary/LastTest.log"
-skips=(bash "$here/tests/skips.sh")
-[ -n "${SKIPS_ALLOWED:-}" ] && skips+=(--allowed "$SKIPS_ALLOWED" --run "${SKIPS_RUN:?SKIPS_RUN names the run}")
-"${skips[@]}" "$log" || status=1
+bash "$here/tests/skips.sh" "$log" || status=1
 figures=(bash "$here/tests/figures.sh")
 # Only a whole run prints every figure.
 [ -n "${FIGURES_DOC:-}" ] && [ $# -eq 0 ] && figures+=(--check "$FIGURES_DOC")

@@ -10,12 +10,10 @@ cmake --build "$build" -j "$(nproc)" --target unit_tests inprocess_tests
 cd "$build"
 # Any report fails the test that caused it.
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}"
-skips=(bash "$here/tests/skips.sh")
-[ -n "${SKIPS_ALLOWED:-}" ] && skips+=(--allowed "$SKIPS_ALLOWED" --run "${SKIPS_RUN:?SKIPS_RUN names the run}")
 status=0
 ctest -L unit --output-on-failure -j "$(nproc)" --timeout 600 || status=$?
-"${skips[@]}" Testing/Temporary/LastTest.log || status=1
+bash "$here/tests/skips.sh" Testing/Temporary/LastTest.log || status=1
 # The areas prepared ahead on the pool while others commit, in process.
 ctest -R 'AreasAhead|ListChanges.*4Cpus' --output-on-failure -j "$(nproc)" --timeout 600 || status=$?
-"${skips[@]}" Testing/Temporary/LastTest.log || status=1
+bash "$here/tests/skips.sh" Testing/Temporary/LastTest.log || status=1
 exit "$status"

@@ -106,9 +106,7 @@ cd "$e2e_build/tests/e2e"  # the end-to-end tests only
 ctest --output-on-failure -j "$jobs" --timeout 300 -E Posix || status=$?
 echo "run-windows.sh: the end-to-end tests under wine took $((SECONDS - start)) s"
 
-skips=(bash "$here/tests/skips.sh")
-[ -n "${SKIPS_ALLOWED:-}" ] && skips+=(--allowed "$SKIPS_ALLOWED" --run "${SKIPS_RUN:?SKIPS_RUN names the run}")
-"${skips[@]}" Testing/Temporary/LastTest.log || status=1
+bash "$here/tests/skips.sh" Testing/Temporary/LastTest.log || status=1
 
 echo "run-windows.sh: the zip"
 (cd "$win_build" && cpack -G ZIP >/dev/null) || status=1

@@ -4,11 +4,13 @@
 # message), from the run's log. A skip that names no reason fails. With
 # --allowed FILE and --run NAME, so does a skip whose reason FILE does not
 # declare for that run (lines "RUN TAG why", RUN may be "*"), naming the test.
+# Without them, SKIPS_ALLOWED and SKIPS_RUN of the environment stand for them
+# (as CI sets them for the test scripts that call this one).
 #
 #   bash tests/skips.sh BUILD/Testing/Temporary/LastTest.log
 #   bash tests/skips.sh --allowed .ci/allowed-skips --run sanitizers LOG
 set -euo pipefail
-allowed="" run=""
+allowed=${SKIPS_ALLOWED:-} run=${SKIPS_RUN:-}
 while [ $# -gt 1 ]; do
   case $1 in
     --allowed) allowed=$2; shift 2 ;;

@@ -12,37 +12,9 @@
 
 namespace common {
 
-template <typename T>
-struct DefaultInitAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = DefaultInitAllocator<U>;
-  };
-  DefaultInitAllocator() = default;
-  template <typename U>
-  DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
-  // A list's bytes are read into it at once, then visited in sorted order:
-  // large pages spare the faults and the misses of the address cache.
-  T* allocate(size_t n) {
-    T* p = std::allocator<T>::allocate(n);
-    platform::AdviseLargePages(p, n * sizeof(T));
-    return p;
-  }
-  // A value-initialized element (what resize() makes) is left uninitialized.
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-
-using Bytes = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
-
-// The plain allocator, asking for large pages for large arrays: the records
-// of a list of a million entries, visited in sorted order.
+// The plain allocator, asking for large pages for large arrays: a list's
+// bytes and the records of a list of a million entries, visited in sorted
+// order, spare the faults and the misses of the address cache.
 template <typename T>
 struct LargePageAllocator : std::allocator<T> {
   template <typename U>
@@ -58,6 +30,29 @@ struct LargePageAllocator : std::allocator<T> {
     return p;
   }
 };
+
+// The same, leaving a value-initialized element (what resize() makes)
+// uninitialized.
+template <typename T>
+struct DefaultInitAllocator : LargePageAllocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  DefaultInitAllocator() = default;
+  template <typename U>
+  DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using Bytes = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
 
 template <typename T>
 using LargeVector = std::vector<T, LargePageAllocator<T>>;

@@ -140,7 +140,7 @@ const Outcome& ListReplacement::Prepare(ListProducer& producer) {
     MarkTaken();
   }
   Advance(Stage::Read, Stage::Made);
-  if (!WriteUnnamed(producer)) return outcome_;
+  WriteUnnamed(producer);
   return outcome_;
 }
 
@@ -309,12 +309,6 @@ void ListReplacement::TakeLate() {
     }
     stale_.push_back(std::move(c));
   }
-}
-
-uint64_t ListReplacement::LateBytes() const {
-  uint64_t n = 0;
-  for (const OldCopy& c : stale_) n += c.to - c.from;
-  return n;
 }
 
 bool ListReplacement::ReadList(OldList& old) {
@@ -640,18 +634,7 @@ bool ListReplacement::ReplaceByExchange() {
     }
     return ReplaceByRenames();
   }
-  if (!s.ok()) {
-    Fail(Said::ErrorCreatingList, s);
-    if (Refers(listName_, old_)) {
-      // The old list never left: its second name and our file go.
-      if (linked_ && Refers(backupName_, old_)) folder_->Delete(backupName_);
-      DeleteOurTemp();
-    } else {
-      SayWhereCopiesAre();
-    }
-    End(Result::Stopped);
-    return false;
-  }
+  if (!s.ok()) return NotReplaced(s);
   platform::FileInfo out;
   const platform::Status looked = folder_->Stat(tempName_, false, out);
   if (looked.ok() && out.type == platform::NodeType::File && out.SameFile(old_)) {
@@ -695,20 +678,24 @@ bool ListReplacement::ReplaceByExchange() {
   return false;
 }
 
+// The exchange or the replacing rename failed: where the old list never
+// left, its second name and our file go; else every copy is said.
+bool ListReplacement::NotReplaced(const platform::Status& s) {
+  Fail(Said::ErrorCreatingList, s);
+  if (Refers(listName_, old_)) {
+    if (linked_ && Refers(backupName_, old_)) folder_->Delete(backupName_);
+    DeleteOurTemp();
+  } else {
+    SayWhereCopiesAre();
+  }
+  End(Result::Stopped);
+  return false;
+}
+
 // No exchange here: one replacing rename puts the new list in place.
 bool ListReplacement::ReplaceByRename() {
   const platform::Status s = folder_->Replace(tempName_, listName_);
-  if (!s.ok()) {
-    Fail(Said::ErrorCreatingList, s);
-    if (Refers(listName_, old_)) {
-      if (Refers(backupName_, old_)) folder_->Delete(backupName_);
-      DeleteOurTemp();
-    } else {
-      SayWhereCopiesAre();
-    }
-    End(Result::Stopped);
-    return false;
-  }
+  if (!s.ok()) return NotReplaced(s);
   oldName_ = backupName_;
   tempIsOurs_ = false;
   return true;

@@ -121,7 +121,6 @@ class ListReplacement {
   // was touched goes. Takes no memory of its own beyond the delete's.
   void Abandon() noexcept;
 
-  const AreaPaths& paths() const { return paths_; }
   const Outcome& outcome() const { return outcome_; }
 
  private:
@@ -150,6 +149,7 @@ class ListReplacement {
   bool Replace();
   bool ReplaceByExchange();
   bool ReplaceByRename();
+  bool NotReplaced(const platform::Status& s);
   bool ReplaceByRenames();
   bool Look();
   void DropBackupName();
@@ -211,7 +211,6 @@ class ListReplacement {
     uint64_t from = 0, to = 0;  // the late bytes
   };
   std::vector<OldCopy> stale_;
-  uint64_t LateBytes() const;
   bool staleKept_ = false;  // the backup is held open for writing: it stays, and this run makes no backup
   bool linked_ = false;     // the old list got the backup name as a second name
   std::string oldName_;     // the old list's name once the new one is in place

@@ -51,7 +51,6 @@ class ProgramFrame {
   // stop go into it.
   void OutputIsTheResult() { outputIsTheResult_ = true; }
 
-  const ProgramDescriptor& descriptor() const { return descriptor_; }
   const platform::Services& services() const { return services_; }
 
  private:

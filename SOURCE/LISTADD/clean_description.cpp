@@ -4,11 +4,12 @@
 #include <cstdint>
 
 #include "code_page_437.h"
+#include "text_mode.h"
 
 namespace listadd {
 namespace {
 
-constexpr char kEndOfText = 0x1A;
+constexpr char kEndOfText = static_cast<char>(platform::kEndOfFile);
 constexpr uint8_t kTab = 0x09;
 constexpr uint8_t kEscape = 0x1B;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "dos_name.h"
+#include "text_mode.h"
 
 namespace listadd {
 namespace {
 
-constexpr char kEndOfText = 0x1A;
+constexpr char kEndOfText = static_cast<char>(platform::kEndOfFile);
 constexpr char kEndOfDescription = 0x04;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kContinuationIndent = 30;

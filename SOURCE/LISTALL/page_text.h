@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "entry_layout.h"
+
 namespace listall {
 
 // The description column, where the text goes on after a break byte.
-inline constexpr size_t kDescriptionColumn = 33;
+inline constexpr size_t kDescriptionColumn = common::layout::kNewDescription;
 
 // Appends `bytes` to `out`: < > & " ' as character references, control bytes
 // as the screen font draws them, a tab kept (the browser keeps the DOS tab

@@ -1,5 +1,6 @@
 #include "text_list.h"
 
+#include "lines.h"
 #include "tally_text.h"
 
 namespace listall {
@@ -25,13 +26,12 @@ void Rule(std::string& out, char c) {
   out.append("\r\n");
 }
 
-// Each line feed as CR LF, and a line end for a last line without one.
+// Each line with CR LF, a last line without a line feed too.
 void AppendAsDosText(std::string& out, std::string_view bytes) {
-  for (char c : bytes) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  if (!bytes.empty() && bytes.back() != '\n') out.append("\r\n");
+  common::ForEachLine(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), [&](uint64_t at, uint64_t length) {
+    if (bytes[at + length - 1] == '\n') --length;
+    Line(out, bytes.substr(at, length));
+  });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "web_page.h"
 
+#include "lines.h"
 #include "page_text.h"
 #include "tally_text.h"
 
@@ -86,14 +87,11 @@ void WebPage::AddArea(long number, std::string_view folder, const AreaListing& l
         areas_ += "<span class=\"c\">";
         close = "</span>";
       }
-      size_t at = p.begin;
-      while (at < p.end) {
-        size_t lf = text.find('\n', at);
-        if (lf == std::string_view::npos || lf >= p.end) lf = p.end;
-        AppendPageLine(areas_, text.substr(at, lf - at));
+      common::ForEachLine(reinterpret_cast<const uint8_t*>(text.data()), p.begin, p.end, [&](uint64_t at, uint64_t length) {
+        if (text[at + length - 1] == '\n') --length;
+        AppendPageLine(areas_, text.substr(at, length));
         areas_ += '\n';
-        at = lf + 1;
-      }
+      });
       areas_ += close;
     }
     areas_ += "</pre>\n";

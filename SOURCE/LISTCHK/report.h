@@ -74,7 +74,6 @@ class Report {
   std::string TakePending();
   void DropPending() noexcept { pending_.clear(); }
 
-  ReportFormat format() const { return format_; }
   bool FoundAnything() const;
   // One line, line feed included: the tags that occurred, or "No Findings".
   std::string Summary() const;

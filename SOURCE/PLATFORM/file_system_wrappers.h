@@ -67,8 +67,6 @@ class FolderWrapper : public Folder {
   Status WrittenByAnother(std::string_view name, bool& written) override { return base_->WrittenByAnother(name, written); }
   Status Sync() override { return base_->Sync(); }
 
-  Folder& base() { return *base_; }
-
  private:
   std::unique_ptr<Folder> base_;
 };

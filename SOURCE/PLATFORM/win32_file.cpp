@@ -112,9 +112,6 @@ Status Win32File::Info(FileInfo& info) {
 
 Status Win32File::TakeOwnerAndMode(const FileInfo&) { return Usable(); }
 
-Status Win32File::GetMark(std::string_view, uint64_t&) { return Own(Failure::Unsupported, path_, reason::kNoMarks); }
-Status Win32File::SetMark(std::string_view, uint64_t) { return Own(Failure::Unsupported, path_, reason::kNoMarks); }
-
 void Win32File::Suspend() {
   if (h_ == INVALID_HANDLE_VALUE) return;
   LARGE_INTEGER zero{};

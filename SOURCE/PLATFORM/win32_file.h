@@ -41,9 +41,8 @@ class Win32File final : public File {
   Status TakeOwnerAndMode(const FileInfo&) override;
 
   // No handle can cross a replacement here (the list is opened without
-  // write sharing), so nothing is recorded with the old file.
-  Status GetMark(std::string_view, uint64_t&) override;
-  Status SetMark(std::string_view, uint64_t) override;
+  // write sharing), so nothing is recorded with the old file: the marks
+  // are the interface's default, unsupported.
 
   const std::string& path() const override { return path_; }
 

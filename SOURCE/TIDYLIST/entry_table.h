@@ -32,7 +32,6 @@ struct EntryTable {
   common::LargeVector<LineSpan> continuations;  // every entry's continuation lines, contiguous per entry
   std::vector<uint32_t> order;          // after sorting: the entries' indexes in the new order
 
-  int64_t lastEntry() const { return static_cast<int64_t>(file.size()) - 1; }
   const uint8_t* line(const Entry& e) const { return text.data() + e.lineOffset; }
   uint8_t* line(const Entry& e) { return text.data() + e.lineOffset; }
   // The entry at position n of the order in which they are written.

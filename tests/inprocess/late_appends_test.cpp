@@ -74,7 +74,7 @@ class LateAppends : public ::testing::TestWithParam<unsigned> {
   std::optional<std::string> Get(const std::string& path) const { return memory_->Get(path); }
 
   // A run that says it is done has made all of it durable, the counts too.
-  bool AllDurable() const { return memory_->DurableImages().front() == memory_->LiveImage(); }
+  bool AllDurable() const { return memory_->DurableImage() == memory_->LiveImage(); }
 
   std::unique_ptr<MemoryFileSystem> memory_;
   std::unique_ptr<FaultyFileSystem> faulty_;

@@ -372,14 +372,11 @@ std::string Judge(const Files& before, const Files& clean, const Files& after, c
 TEST(Listall, EveryFailingCallLeavesEachOutputOldOrNewAndTheListsAsTheyWere) {
   const std::vector<std::string> args{"BBS.CFG", "--text", "ALL.TXT", "--html", "WWW/files.html"};
   MemoryFileSystem memory;
-  auto Reset = [&] {
-    for (const auto& [name, bytes] : memory.Files()) memory.Remove(name);
-    PutBoard(memory);
-    memory.Put("ALL.TXT", "the old list");
-    memory.Put("WWW/files.html", "the old page");
-  };
-  Reset();
+  PutBoard(memory);
+  memory.Put("ALL.TXT", "the old list");
+  memory.Put("WWW/files.html", "the old page");
   const Files before = memory.Files();
+  testing_support::MemoryDisk disk(memory);
   FaultyFileSystem faulty(memory);
   const InProcessRun clean = RunInProcess(listall::ListAll, faulty, args);
   ASSERT_EQ(clean.status, 0) << TextOf(clean);
@@ -394,7 +391,7 @@ TEST(Listall, EveryFailingCallLeavesEachOutputOldOrNewAndTheListsAsTheyWere) {
       for (FaultRule::Action action : {FaultRule::Action::Fail, FaultRule::Action::FailFromHereOn}) {
         SCOPED_TRACE(std::string(testing_support::OpName(op)) + " " + std::to_string(n) +
                      (action == FaultRule::Action::Fail ? " once" : " from then on"));
-        Reset();
+        disk.Restore(before);
         faulty.Clear();
         FaultRule rule;
         rule.op = op;
@@ -431,6 +428,7 @@ TEST(Listall, MemoryRunningOutAtEveryAllocation) {
   PutBoard(memory);
   memory.Put("ALL.TXT", "the old list");
   const Files before = memory.Files();
+  testing_support::MemoryDisk disk(memory);
   uint64_t allocations = 0;
   const InProcessRun clean = RunInProcess(listall::ListAll, memory, args, 0, &allocations);
   ASSERT_EQ(clean.status, 0) << TextOf(clean);
@@ -438,8 +436,7 @@ TEST(Listall, MemoryRunningOutAtEveryAllocation) {
   ASSERT_GT(allocations, 10u);
   for (uint64_t n = 1; n <= allocations; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n));
-    for (const auto& [name, bytes] : memory.Files()) memory.Remove(name);
-    for (const auto& [name, bytes] : before) memory.Put(name, bytes);
+    disk.Restore(before);
     const InProcessRun r = RunInProcess(listall::ListAll, memory, args, n);
     EXPECT_EQ(r.status, 1) << TextOf(r);
     EXPECT_NE(r.out.find("* NOTE: Out Of Memory!!  Program Halting!\n"), std::string::npos) << TextOf(r);

@@ -306,7 +306,7 @@ TEST_P(PowerCut, CutAfterEveryCall) {
   const InProcessRun clean = Run(*faulty_);
   ASSERT_EQ(clean.status, 0) << clean.out << clean.err;
   ASSERT_TRUE(appendedYet);
-  EXPECT_EQ(memory_->DurableImages().front(), memory_->LiveImage()) << "a run that says it is done left something undurable";
+  EXPECT_EQ(memory_->DurableImage(), memory_->LiveImage()) << "a run that says it is done left something undurable";
   std::vector<Place> places;
   for (const Place& p : places_) {
     places.push_back(p);

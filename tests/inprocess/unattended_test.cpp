@@ -117,7 +117,7 @@ TEST_P(Unattended, KeepGoingGoesOnPastAnAreaThatStops) {
     // Area 2 says what it said without the option, where that run ended.
     const std::string said = AreaText(without.out, 2);
     ASSERT_NE(said, "");
-    EXPECT_EQ(AreaText(r.out, 2), said.substr(0, said.size()));
+    EXPECT_EQ(AreaText(r.out, 2), said);
     const std::string tail = "* NOTE: 1 Area Was Not Processed: 2!!\n\n\xFE All Done!  Thank You For Using TIDYLIST.\n";
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;

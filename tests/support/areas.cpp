@@ -46,7 +46,6 @@ const char* Name(AreaState state) {
 AreaState Judge::Classify(size_t index, const Files& after, std::string* why) const {
   const Area& a = fixture.areas[index];
   const std::string& oldList = a.oldList;
-  const std::string& newList = newLists[index];
   auto lost = [&](const std::string& reason) {
     if (why) *why = reason;
     return AreaState::Lost;
@@ -69,8 +68,8 @@ AreaState Judge::Classify(size_t index, const Files& after, std::string* why) co
   }
   for (const auto& [name, bytes] : a.others)
     if (!after.count(prefix + name)) return lost("the file " + prefix + name + " went");
-  auto isNew = [&](const std::string& bytes) { return bytes == newList || (alsoNew && alsoNew(index, bytes)); };
-  auto isOld = [&](const std::string& bytes) { return bytes == oldList || (alsoOld && alsoOld(index, bytes)); };
+  auto isNew = [&](const std::string& bytes) { return IsNew(index, bytes); };
+  auto isOld = [&](const std::string& bytes) { return IsOld(index, bytes); };
 
   if (list && *list == oldList && backup == a.staleBackup && temp == a.staleTemp) return AreaState::Untouched;
   if (a.noList && !list && backup == a.staleBackup && (!temp || temp == a.staleTemp || (leftoversAllowed && temp->empty())))
@@ -230,12 +229,9 @@ std::string RunAgainUntilComplete(Disk& disk, const Judge& judge, const std::fun
   const Files after = disk.Snapshot();
   for (size_t k = 0; k < fixture.areas.size(); ++k) {
     const Area& a = fixture.areas[k];
-    const std::string& newList = judge.newLists[k];
     auto list = after.find(a.List());
-    auto isNew = [&](const std::string& bytes) { return bytes == newList || (judge.alsoNew && judge.alsoNew(k, bytes)); };
-    auto isOld = [&](const std::string& bytes) {
-      return bytes == a.oldList || (judge.alsoOld && judge.alsoOld(k, bytes));
-    };
+    auto isNew = [&](const std::string& bytes) { return judge.IsNew(k, bytes); };
+    auto isOld = [&](const std::string& bytes) { return judge.IsOld(k, bytes); };
     if (list == after.end() || !isNew(list->second))
       problems << a.folder << ": after the run that completed, the list is not what a clean run writes\n";
     auto backup = after.find(a.Backup());

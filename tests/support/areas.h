@@ -95,6 +95,13 @@ struct Judge {
 
   // Classifies one area; `why` says what is wrong when the state is Lost.
   AreaState Classify(size_t area, const Files& after, std::string* why = nullptr) const;
+  // Whether `list` is area `index`'s new list, or its old one, as above.
+  bool IsNew(size_t index, const std::string& list) const {
+    return list == newLists[index] || (alsoNew && alsoNew(index, list));
+  }
+  bool IsOld(size_t index, const std::string& list) const {
+    return list == fixture.areas[index].oldList || (alsoOld && alsoOld(index, list));
+  }
   // Empty when every area of the folder holds a complete list, old or new, as
   // the order of the file operations allows after a run that ended so: areas
   // done, then at most one that was stopped (or killed), then untouched areas;

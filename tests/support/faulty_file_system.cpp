@@ -199,7 +199,8 @@ void FaultyFileSystem::Clear() {
   perFile_.clear();
   for (auto& c : counts_) c = 0;
   for (auto& c : failed_) c = 0;
-  cutAt_ = callsToCut_ = 0;
+  cutAt_ = 0;
+  callsToCut_ = 0;
   cutFolder_.clear();
   cut_ = nullptr;
   dead_ = false;
@@ -215,7 +216,7 @@ void FaultyFileSystem::CutAfter(uint64_t n, std::function<void()> cut, std::stri
 }
 
 void FaultyFileSystem::AfterCall(const std::string& folder) {
-  if (dead_) return;
+  if (dead_ || cutAt_ == 0) return;
   std::function<void()> cut;
   {
     AllocationFaults::Pause pause;
@@ -249,7 +250,7 @@ std::vector<std::string> FaultyFileSystem::Folders() const {
 }
 
 platform::Status FaultyFileSystem::Check(Op op, const std::string& folder, const std::string& path,
-                                         std::vector<std::function<void()>>* after, const std::string& file) {
+                                         std::vector<std::function<void()>>& after, const std::string& file) {
   AllocationFaults::Pause pause;
   const int kind = static_cast<int>(op);
   std::vector<std::function<void()>> calls;
@@ -272,10 +273,7 @@ platform::Status FaultyFileSystem::Check(Op op, const std::string& folder, const
           break;
         case FaultRule::Action::Call:
           if (at == rule.n) {
-            if (rule.afterCall && after)
-              after->push_back(rule.call);
-            else if (!rule.afterCall)
-              calls.push_back(rule.call);
+            (rule.afterCall ? after : calls).push_back(rule.call);
           }
           break;
         case FaultRule::Action::Fail:

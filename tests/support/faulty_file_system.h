@@ -97,24 +97,26 @@ class FaultyFileSystem final : public platform::FileSystem {
 
   class FaultyFile;
   class FaultyFolder;
+
+ private:
   // The failure the rules give the call (ok: go on); what is to run after it
   // goes into `after`.
   platform::Status Check(Op op, const std::string& folder, const std::string& path,
-                         std::vector<std::function<void()>>* after = nullptr, const std::string& file = {});
+                         std::vector<std::function<void()>>& after, const std::string& file);
   // Runs the call `f` as the rules say; `file`: the host file it is on or names.
   template <typename F>
   platform::Status Around(Op op, const std::string& folder, const std::string& path, F&& f,
                           const std::string& file = {}) {
     std::vector<std::function<void()>> after;
-    platform::Status s = Check(op, folder, path, &after, file);
+    platform::Status s = Check(op, folder, path, after, file);
     if (s.ok()) s = f();
     for (const auto& call : after) call();
     AfterCall(folder);
     return s;
   }
+  // Counts the call towards a cut, and cuts the power after the one it names.
   void AfterCall(const std::string& folder);
 
- private:
   platform::FileSystem& base_;
   mutable std::mutex mutex_;
   std::vector<FaultRule> rules_;
@@ -122,7 +124,8 @@ class FaultyFileSystem final : public platform::FileSystem {
   std::array<std::atomic<uint64_t>, kOpCount> failed_{};
   std::map<std::pair<std::string, int>, uint64_t> perFolder_;
   std::map<std::pair<std::string, int>, uint64_t> perFile_;
-  uint64_t cutAt_ = 0, callsToCut_ = 0;
+  std::atomic<uint64_t> cutAt_{0};  // 0: no cut armed, and no lock taken after each call
+  uint64_t callsToCut_ = 0;
   std::string cutFolder_;
   std::function<void()> cut_;
   std::atomic<bool> dead_{false};

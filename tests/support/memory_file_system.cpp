@@ -689,12 +689,6 @@ bool MemoryFileSystem::HoldLock(const std::string& folder) {
   return true;
 }
 
-void MemoryFileSystem::ReleaseLock(const std::string& folder) {
-  std::lock_guard<std::recursive_mutex> hold(mutex_);
-  AllocationFaults::Pause pause;
-  if (auto n = Walk(folder, false, true)) n->locked = false;
-}
-
 void MemoryFileSystem::Append(const std::string& path, const std::string& bytes) {
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   AllocationFaults::Pause pause;
@@ -879,6 +873,16 @@ std::vector<MemoryFileSystem::Image> MemoryFileSystem::DurableImages() const {
     take();
   }
   return images;
+}
+
+MemoryFileSystem::Image MemoryFileSystem::DurableImage() const {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  AllocationFaults::Pause pause;
+  NameOverlay names;
+  MarkOverlay marks;
+  Image image;
+  Collect(*root_, true, "", image, &names, &marks);
+  return image;
 }
 
 void MemoryFileSystem::MakeAllDurable() {

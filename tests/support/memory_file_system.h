@@ -55,7 +55,6 @@ class MemoryFileSystem final : public platform::FileSystem {
 
   // Another program's doings.
   bool HoldLock(const std::string& folder);  // false when it is held already
-  void ReleaseLock(const std::string& folder);
   void Append(const std::string& path, const std::string& bytes);     // through the name, made if missing
   void Overwrite(const std::string& path, const std::string& bytes);  // the same file, new bytes
   void Advance(int64_t ns);                                           // the clock of modification times
@@ -86,14 +85,14 @@ class MemoryFileSystem final : public platform::FileSystem {
     bool operator==(const Image&) const = default;
   };
   std::vector<Image> DurableImages() const;
+  // The first of them: what is durable, none of those changes kept.
+  Image DurableImage() const;
   // The live state, with its marks: what the run left, as an image.
   Image LiveImage() const;
   // Empties it and makes exactly this (every file durable, names synced).
   void RestoreImage(const Image& image);
   // As if every file and folder had been synced now.
   void MakeAllDurable();
-
-  const Options& options() const { return options_; }
 
   struct Node;
   struct Guard;

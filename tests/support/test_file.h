@@ -26,7 +26,6 @@ class TestFile final : public platform::File {
   size_t chunk = SIZE_MAX;     // most bytes one Read gives
   size_t failReadAt = SIZE_MAX;    // once this many bytes were read, every Read fails
   size_t failWriteCall = SIZE_MAX;  // this Write (1 for the first) and every later one fail
-  bool failSync = false;
 
   size_t readCalls = 0, writeCalls = 0;
   size_t largestAsk = 0;    // the most bytes one Read asked for
@@ -66,7 +65,7 @@ class TestFile final : public platform::File {
 
   platform::Status Append(const uint8_t* data, size_t n) override { return Write(data, n); }
 
-  platform::Status Sync() override { return closed_ ? Closed() : failSync ? Failed() : platform::Status(); }
+  platform::Status Sync() override { return closed_ ? Closed() : platform::Status(); }
 
   platform::Status Close() override {
     closed_ = true;
